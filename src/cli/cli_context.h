@@ -1,0 +1,30 @@
+#pragma once
+// What every subcommand gets: its streams and whether a person is at the other end.
+#include <iosfwd>
+
+namespace CLI {
+class App;
+}
+
+namespace tavelin::cli {
+
+enum ExitCode : int { kExitOk = 0, kExitFailed = 1, kExitUsage = 2 };
+
+struct CliContext {
+    std::ostream& out;
+    std::ostream& err;
+    std::istream& in;
+    bool errIsTerminal = false;  // progress bars only for a person watching
+    bool inIsTerminal = false;   // questions only for a person who can answer
+    int exitCode = kExitOk;
+};
+
+
+// One per subcommand file; each adds its subcommand and a callback that sets ctx.exitCode.
+void AddRenderCommand(CLI::App& app, CliContext& ctx);
+void AddDownloadCommand(CLI::App& app, CliContext& ctx);
+void AddClearCommand(CLI::App& app, CliContext& ctx);
+void AddInspectCommand(CLI::App& app, CliContext& ctx);
+void AddPortsCommand(CLI::App& app, CliContext& ctx);
+
+}  // namespace tavelin::cli

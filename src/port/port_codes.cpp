@@ -1,0 +1,32 @@
+#include "port_codes.h"
+
+#include <algorithm>
+#include <cctype>
+#include <stdexcept>
+#include <string>
+
+namespace tavelin {
+
+PortCode PortCodeOf(int itemIndex) {
+    for (const auto& e : PortTable)
+        if (e.ItemIndex == itemIndex) return e.Code;
+    throw std::out_of_range("no port item with index " + std::to_string(itemIndex));
+}
+
+const PortEntry* PortEntryOf(PortCode code) {
+    for (const auto& e : PortTable)
+        if (e.Code == code) return &e;
+    return nullptr;
+}
+
+std::optional<PortCode> PortCodeOfName(std::string_view name) {
+    std::string upper(name);
+    std::transform(upper.begin(), upper.end(), upper.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    if (upper == "USB") return kUsbPortCode;
+    for (const auto& e : PortTable)
+        if (!e.DeviceName.empty() && upper == e.DeviceName) return e.Code;
+    return std::nullopt;
+}
+
+}  // namespace tavelin
