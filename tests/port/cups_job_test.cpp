@@ -2,18 +2,15 @@
 
 #include <cups/cups.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <random>
 
-#include "cups_scheduler.h"
-#include "tcp_listener.h"
+#include "scheduler_test.h"
 
 namespace tavelin {
 namespace {
 
 using namespace std::chrono_literals;
-using testing::CupsScheduler;
 using testing::TcpListener;
 
 std::vector<std::uint8_t> SomeBytes(std::size_t n, unsigned seed) {
@@ -23,44 +20,7 @@ std::vector<std::uint8_t> SomeBytes(std::size_t n, unsigned seed) {
     return bytes;
 }
 
-std::string SocketUri(const TcpListener& printer) {
-    return "socket://127.0.0.1:" + std::to_string(printer.Port());
-}
-
-class CupsJobTest : public ::testing::Test {
-  protected:
-    static void SetUpTestSuite() {
-        scheduler_ = CupsScheduler::Start(why_);
-        if (scheduler_) scheduler_->MakeDefault();
-    }
-    static void TearDownTestSuite() { scheduler_.reset(); }
-
-    void SetUp() override {
-        if (scheduler_) return;
-        // Root can always run a scheduler of its own; anyone else may be refused by cupsd.
-        if (::geteuid() == 0) GTEST_FAIL() << why_;
-        GTEST_SKIP() << "no CUPS scheduler can run here: " << why_;
-    }
-
-    // A fresh raw queue for each test, so no test sees another's jobs or state.
-    std::string NewQueue(const std::string& deviceUri, const std::string& policy = "abort-job") {
-        std::string name = "Q" + std::to_string(++queues_);
-        std::string error;
-        EXPECT_TRUE(scheduler_->AddQueue(name, deviceUri, policy, error))
-            << error
-            << scheduler_->ErrorLog().substr(
-                   scheduler_->ErrorLog().size() > 3000 ? scheduler_->ErrorLog().size() - 3000 : 0);
-        return name;
-    }
-
-    static std::unique_ptr<CupsScheduler> scheduler_;
-    static std::string why_;
-    static int queues_;
-};
-
-std::unique_ptr<CupsScheduler> CupsJobTest::scheduler_;
-std::string CupsJobTest::why_;
-int CupsJobTest::queues_ = 0;
+class CupsJobTest : public testing::SchedulerTest {};
 
 TEST_F(CupsJobTest, BytesReachThePrinterUnchangedThroughEitherForm) {
     TcpListener printer;
