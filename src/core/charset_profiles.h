@@ -32,10 +32,10 @@ struct GlyphPass {
 struct CharsetProfile {
     int Index;
     char Letter;
-    std::string_view Name;                         // for people: "Big5", "GB2312", ...
-    std::string_view RadioCaption;                 // the radio button's caption
-    std::string_view RadioName;                    // the radio button's object name
-    std::string_view SizeListName;                 // the size list's object name
+    std::string_view Name;          // for people: "Big5", "GB2312", ...
+    std::string_view RadioCaption;  // the radio button's caption
+    std::string_view RadioName;     // the radio button's object name
+    std::string_view SizeListName;  // the size list's object name
     std::array<std::uint8_t, 2> AcceptedCharsets;  // a 0 second entry means none
     int AcceptedCount;
     std::string_view MismatchFormat;  // holds one "%s" for the face name

@@ -14,7 +14,7 @@ struct FontStyle {
 };
 
 struct ChosenFont {
-    std::string face;  // a family name found through fontconfig, or a font file path
+    std::string face;          // a family name found through fontconfig, or a font file path
     FontStyle style;
     std::uint8_t charset = 128;  // Windows character-set identifier the font is used in
     std::uint32_t color = 0;     // 0xRRGGBB; ink is ink whatever the colour

@@ -22,7 +22,7 @@ struct PortChoice {
 };
 
 class JobFrontEnd {
-  public:
+public:
     virtual ~JobFrontEnd() = default;
     // The printer's font slot, 1 to 8. Closing the question without OK still answers.
     virtual int AskFontId() = 0;
@@ -45,7 +45,7 @@ enum class JobOutcome { Finished, Cancelled, FontRefused };
 
 // A command that could not do its work: names the port, the reason and how far it got.
 class PortError : public std::runtime_error {
-  public:
+public:
     using std::runtime_error::runtime_error;
 };
 

@@ -5,7 +5,7 @@
 namespace tavelin {
 
 class Gauge {
-  public:
+public:
     virtual ~Gauge() = default;
 
     int MinValue() const { return min_; }
@@ -13,36 +13,26 @@ class Gauge {
     int Progress() const { return progress_; }
     bool Visible() const { return visible_; }
 
-    void SetMinValue(int v) {
-        min_ = v;
-        Set(progress_);
-    }
-    void SetMaxValue(int v) {
-        max_ = v;
-        Set(progress_);
-    }
+    void SetMinValue(int v) { min_ = v; Set(progress_); }
+    void SetMaxValue(int v) { max_ = v; Set(progress_); }
     // Held within [MinValue, MaxValue]: a step past the end shows no change.
     void SetProgress(int v) { Set(v); }
     void AddProgress(int n = 1) { Set(progress_ + n); }
     void SetVisible(bool v) {
-        if (v != visible_) {
-            visible_ = v;
-            Changed();
-        }
+        if (v != visible_) { visible_ = v; Changed(); }
     }
 
     // Whole percent shown, as a bar with text shows it.
     int Percent() const {
-        return max_ > min_ ? static_cast<int>((long long)(progress_ - min_) * 100 / (max_ - min_))
-                           : 0;
+        return max_ > min_ ? static_cast<int>((long long)(progress_ - min_) * 100 / (max_ - min_)) : 0;
     }
 
-  protected:
+protected:
     // Called after any change of range, position or visibility. Rendering runs without an
     // event loop, so a window's gauge repaints itself here.
     virtual void Changed() {}
 
-  private:
+private:
     void Set(int v) {
         progress_ = std::clamp(v, min_, std::max(min_, max_));
         Changed();
