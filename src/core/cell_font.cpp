@@ -128,9 +128,10 @@ void CellFont::Open() {
     strikeRows_ = std::max(1, Px(soThick, scale));
 }
 
-long CellFont::PixelsPerEm64() const {
+double CellFont::PixelsPerEm() const {
     const auto& m = face_->face->size->metrics;
-    return useStrike_ ? m.y_ppem * 64 : FT_MulFix(face_->face->units_per_EM, m.y_scale);
+    if (useStrike_) return m.y_ppem;
+    return static_cast<double>(FT_MulFix(face_->face->units_per_EM, m.y_scale)) / 64.0;
 }
 
 bool CellFont::HasGlyph(char32_t ch) const {

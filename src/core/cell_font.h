@@ -30,8 +30,8 @@ class CellFont {
 
     // Rows from the top of the cell to the baseline.
     int Ascent() const { return ascent_; }
-    // The size the outlines are scaled to, in 1/64 pixel per em.
-    long PixelsPerEm64() const;
+    // The size the glyphs are drawn at, in pixels per em.
+    double PixelsPerEm() const;
     // Whether glyphs come from a bitmap strike embedded in the face.
     bool UsesStrike() const { return useStrike_; }
     bool SynthesisesBold() const { return synthBold_; }

@@ -3,6 +3,7 @@
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include FT_TRUETYPE_TABLES_H
 
 #include <algorithm>
 #include <array>
@@ -30,21 +31,25 @@ bool LooksLikeFontFile(std::string_view face) {
 
 namespace {
 
-FontFile DescribeFile(std::string_view file) {
-    std::string path(file);
+// The face's own family and style, as the font file states them; fontconfig's match reports the
+// style it was asked for when it would synthesise it.
+FontFile ReadFace(const std::string& path, int index, std::string family) {
     auto source = OpenFontSource(path);
     FreeTypeLibrary lib;
     FT_Face face = nullptr;
     FT_Error err = FT_New_Memory_Face(lib.get(), source->Data(),
-                                      static_cast<FT_Long>(source->Size()), 0, &face);
+                                      static_cast<FT_Long>(source->Size()), index, &face);
     if (err)
         throw FontError("cannot read the font file " + path + ": " + FreeTypeErrorText(err) +
                         "; give a TrueType or OpenType font file or an installed family name");
-    FontFile result{path, 0, face->family_name ? face->family_name : path,
-                    (face->style_flags & FT_STYLE_FLAG_BOLD) != 0,
+    std::unique_ptr<FT_FaceRec, decltype(&FT_Done_Face)> owner(face, FT_Done_Face);
+    bool bold = (face->style_flags & FT_STYLE_FLAG_BOLD) != 0;
+    if (auto* os2 = static_cast<TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
+        os2 && os2->version != 0xFFFFu)
+        bold = bold || os2->usWeightClass >= 600;
+    if (family.empty()) family = face->family_name ? face->family_name : path;
+    return FontFile{path, index, std::move(family), bold,
                     (face->style_flags & FT_STYLE_FLAG_ITALIC) != 0};
-    FT_Done_Face(face);
-    return result;
 }
 
 }  // namespace
@@ -89,7 +94,7 @@ PatternPtr MatchFamily(std::string_view family, bool bold, bool italic) {
 
 FontFile LocateFont(std::string_view familyOrFile, bool bold, bool italic) {
     if (familyOrFile.empty()) throw FontError("no font given: name an installed family or a file");
-    if (LooksLikeFontFile(familyOrFile)) return DescribeFile(familyOrFile);
+    if (LooksLikeFontFile(familyOrFile)) return ReadFace(std::string(familyOrFile), 0, {});
 
     auto lock = LockFontconfig();
     auto match = MatchFamily(familyOrFile, bold, italic);
@@ -97,16 +102,15 @@ FontFile LocateFont(std::string_view familyOrFile, bool bold, bool italic) {
         throw FontError("no font family named \"" + std::string(familyOrFile) +
                         "\" is installed (fc-list : family lists the installed ones)");
     FcChar8* file = nullptr;
-    int index = 0, weight = FC_WEIGHT_REGULAR, slant = FC_SLANT_ROMAN;
+    int index = 0;
     FcPatternGetString(match.get(), FC_FILE, 0, &file);
     FcPatternGetInteger(match.get(), FC_INDEX, 0, &index);
-    FcPatternGetInteger(match.get(), FC_WEIGHT, 0, &weight);
-    FcPatternGetInteger(match.get(), FC_SLANT, 0, &slant);
     if (!file)
         throw FontError("fontconfig names no file for the family \"" + std::string(familyOrFile) +
                         "\"; run fc-cache -f");
-    return FontFile{reinterpret_cast<const char*>(file), index, std::string(familyOrFile),
-                    weight >= FC_WEIGHT_DEMIBOLD, slant >= FC_SLANT_ITALIC};
+    std::string path = reinterpret_cast<const char*>(file);
+    lock.unlock();
+    return ReadFace(path, index, std::string(familyOrFile));
 }
 
 bool FamilyInstalled(std::string_view family) {

@@ -171,6 +171,7 @@ bool WritePng(std::FILE* file, const Layout& layout, std::span<const std::uint8_
     png_set_PLTE(png, info, palette, 4);
     png_write_info(png, info);
     png_set_packing(png);
+    png_set_compression_level(png, 3);  // a third of the default's time, a fifth larger
     for (int y = 0; y < layout.height; ++y) {
         PaintRow(layout, image, y, row);
         png_write_row(png, row);
