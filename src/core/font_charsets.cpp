@@ -68,14 +68,8 @@ const Script* ScriptNamed(std::string_view name) {
 
 std::vector<std::uint8_t> SupportedCharsets(std::string_view familyOrFile) {
     FontFile file = LocateFont(familyOrFile);
-    auto source = OpenFontSource(file.path);
-    FreeTypeLibrary lib;
-    FT_Face face = nullptr;
-    if (FT_Error err = FT_New_Memory_Face(lib.get(), source->Data(),
-                                          static_cast<FT_Long>(source->Size()), file.index, &face))
-        throw FontError("cannot read the font " + std::string(familyOrFile) + " (" + file.path +
-                        "): " + FreeTypeErrorText(err));
-    std::unique_ptr<FT_FaceRec, decltype(&FT_Done_Face)> owner(face, FT_Done_Face);
+    OpenedFace opened(file.path, file.index, familyOrFile);
+    FT_Face face = opened.get();
 
     std::vector<std::uint8_t> sets;
     unsigned long bits = 0;

@@ -76,13 +76,8 @@ bool IdeographsShareAdvance(const std::string& path, int index) {
                                                      0x6C38, 0x9F8D, 0x9F98};
     constexpr std::array<char32_t, 3> kHangul = {0xAC00, 0xD55C, 0xD7A3};
     try {
-        auto source = OpenFontSource(path);
-        FreeTypeLibrary lib;
-        FT_Face face = nullptr;
-        if (FT_New_Memory_Face(lib.get(), source->Data(), static_cast<FT_Long>(source->Size()),
-                               index, &face))
-            return false;
-        std::unique_ptr<FT_FaceRec, decltype(&FT_Done_Face)> owner(face, FT_Done_Face);
+        OpenedFace opened(path, index, path);
+        FT_Face face = opened.get();
         if (auto han = ShareAdvance(face, kIdeographs)) return *han;
         return ShareAdvance(face, kHangul).value_or(false);
     } catch (const FontError&) {
