@@ -11,7 +11,6 @@
 
 #include "Unit2.h"
 #include "font_error.h"
-#include "font_source.h"
 #include "freetype_util.h"
 
 namespace tavelin {

@@ -11,7 +11,6 @@
 #include "font_catalog.h"
 #include "font_error.h"
 #include "font_lookup.h"
-#include "font_source.h"
 #include "fontconfig_lock.h"
 #include "freetype_util.h"
 
