@@ -1,6 +1,6 @@
 #pragma once
 // The Linux backends, one file each: device nodes (ttys and raw printer nodes), serial targets,
-// TCP sockets and files. target_schemes.cpp maps target texts onto them.
+// TCP sockets, files and CUPS queues. target_schemes.cpp maps target texts onto them.
 #include <memory>
 #include <string>
 #include <string_view>
@@ -37,5 +37,7 @@ OpenedTarget OpenSerialTarget(std::string_view rest, const TargetContext& ctx);
 OpenedTarget OpenParallelTarget(std::string_view rest, const TargetContext& ctx);
 OpenedTarget OpenSocketTarget(std::string_view rest, const TargetContext& ctx);
 OpenedTarget OpenFileTarget(std::string_view rest, const TargetContext& ctx);
+OpenedTarget OpenCupsQueueTarget(std::string_view rest, const TargetContext& ctx);  // cups:
+OpenedTarget OpenIppTarget(std::string_view rest, const TargetContext& ctx);        // ipp://
 
 }  // namespace tavelin

@@ -53,7 +53,7 @@ std::string ReasonsOf(ipp_t* ipp, const char* name) {
 }
 
 // "The printer is not responding. (aborted-by-system)", or just one of them, or "".
-std::string Reason(const std::string& message, const std::string& reasons) {
+std::string StateReason(const std::string& message, const std::string& reasons) {
     if (message.empty()) return reasons;
     if (reasons.empty()) return message;
     return fmt::format("{} ({})", message, reasons);
@@ -106,6 +106,18 @@ std::string RequestFailure(http_t* http) {
     return cupsLastErrorString();
 }
 
+// Sleeps in short slices so that a window pumping its events between them stays alive.
+void Wait(std::chrono::milliseconds total, const std::function<void()>& pump) {
+    constexpr auto kSlice = std::chrono::milliseconds(10);
+    const auto end = std::chrono::steady_clock::now() + total;
+    for (auto now = std::chrono::steady_clock::now(); now < end;
+         now = std::chrono::steady_clock::now()) {
+        std::this_thread::sleep_for(
+            std::min<std::chrono::steady_clock::duration>(kSlice, end - now));
+        if (pump) pump();
+    }
+}
+
 bool IppFailed() {
     return cupsLastError() > IPP_STATUS_OK_EVENTS_COMPLETE;
 }
@@ -152,21 +164,30 @@ bool CupsJob::IsOpen() const {
     return conn_ != nullptr;
 }
 
-bool CupsJob::Fail(std::string text) {
-    if (error_.empty()) error_ = std::move(text);
+bool CupsJob::Fail(int code, std::string reason) {
+    if (!reason_.empty()) return false;
+    reason_ = std::move(reason);
+    code_ = code;
+    error_ = fmt::format(
+        "{} {}", target_.queue.empty() ? "\"" + target_.text + "\"" : target_.Describe(), reason_);
     return false;
 }
 
 bool CupsJob::Open(std::string_view target) {
     Close();
     error_.clear();
+    reason_.clear();
+    code_ = 0;
     accepted_ = 0;
     jobId_ = 0;
     ended_ = true;
 
     std::string parseError;
     auto parsed = ParseCupsTarget(target, parseError);
-    if (!parsed) return Fail(parseError);
+    if (!parsed) {
+        target_ = CupsTarget{std::string(target), {}, 0, {}};
+        return Fail(EINVAL, parseError);
+    }
     target_ = *parsed;
     if (target_.host.empty()) {
         target_.host = cupsServer();
@@ -176,10 +197,10 @@ bool CupsJob::Open(std::string_view target) {
     std::string why;
     http_t* http = Connect(target_.host, target_.port, options_.ioTimeout, why);
     if (!http) {
-        return Fail(fmt::format(
-            "{}: cannot reach the CUPS server {} ({}); check that cupsd runs there and that "
-            "the address is right",
-            target_.Describe(), ServerName(target_.host, target_.port), why));
+        return Fail(EHOSTUNREACH,
+                    fmt::format("cannot be reached: the CUPS server {} does not answer ({}); "
+                                "check that cupsd runs there and that the address is right",
+                                ServerName(target_.host, target_.port), why));
     }
     conn_ = std::make_unique<Connection>();
     conn_->http = http;
@@ -194,14 +215,13 @@ bool CupsJob::Open(std::string_view target) {
     jobId_ = cupsCreateJob(http, target_.queue.c_str(), options_.title.c_str(), 0, nullptr);
     if (jobId_ == 0) {
         conn_.reset();
-        return Fail(
-            fmt::format("{} refused a new job: {}", target_.Describe(), cupsLastErrorString()));
+        return Fail(EIO, fmt::format("refused a new job: {}", cupsLastErrorString()));
     }
     ended_ = false;
     if (cupsStartDocument(http, target_.queue.c_str(), jobId_, options_.title.c_str(),
                           CUPS_FORMAT_RAW, 1) != HTTP_STATUS_CONTINUE) {
-        Fail(fmt::format("{} did not take the data of job {}: {}", target_.Describe(), jobId_,
-                         cupsLastErrorString()));
+        Fail(EIO,
+             fmt::format("did not take the data of job {}: {}", jobId_, cupsLastErrorString()));
         Close();
         return false;
     }
@@ -224,31 +244,31 @@ bool CupsJob::CheckQueue() {
     IppPtr answer = Ask(conn_->http, request);
 
     if (cupsLastError() == IPP_STATUS_ERROR_NOT_FOUND) {
-        return Fail(fmt::format("{} does not exist; `lpstat -h {} -e` lists the queues there",
-                                target_.Describe(), ServerName(target_.host, target_.port)));
+        return Fail(ENOENT, fmt::format("does not exist; `lpstat -h {} -e` lists the queues there",
+                                        ServerName(target_.host, target_.port)));
     }
     if (!answer || IppFailed()) {
-        return Fail(fmt::format("{}: the CUPS server did not answer about the queue ({})",
-                                target_.Describe(), RequestFailure(conn_->http)));
+        return Fail(ETIMEDOUT, fmt::format("got no answer from the CUPS server ({})",
+                                           RequestFailure(conn_->http)));
     }
-    std::string reason = Reason(TextOf(answer.get(), "printer-state-message"),
-                                ReasonsOf(answer.get(), "printer-state-reasons"));
+    std::string reason = StateReason(TextOf(answer.get(), "printer-state-message"),
+                                     ReasonsOf(answer.get(), "printer-state-reasons"));
     if (EnumOf(answer.get(), "printer-state") == IPP_PSTATE_STOPPED) {
-        return Fail(fmt::format("{} is stopped{}; start it with `cupsenable {}`",
-                                target_.Describe(), WithReason(reason), target_.queue));
+        return Fail(EAGAIN, fmt::format("is stopped{}; start it with `cupsenable {}`",
+                                        WithReason(reason), target_.queue));
     }
     ipp_attribute_t* accepting =
         ippFindAttribute(answer.get(), "printer-is-accepting-jobs", IPP_TAG_BOOLEAN);
     if (accepting && !ippGetBoolean(accepting, 0)) {
-        return Fail(fmt::format("{} does not accept jobs{}; allow them with `cupsaccept {}`",
-                                target_.Describe(), WithReason(reason), target_.queue));
+        return Fail(EAGAIN, fmt::format("does not accept jobs{}; allow them with `cupsaccept {}`",
+                                        WithReason(reason), target_.queue));
     }
     return true;
 }
 
 bool CupsJob::Write(const std::uint8_t* data, std::size_t size) {
     if (!error_.empty()) return false;
-    if (!documentOpen_) return Fail("no CUPS job is open to write to");
+    if (!documentOpen_) return Fail(EBADF, "has no job open to write to");
     while (size > 0) {
         std::size_t room = std::max<std::size_t>(options_.bufferSize, 1) - buffer_.size();
         std::size_t n = std::min(room, size);
@@ -269,32 +289,32 @@ bool CupsJob::Flush() {
     // The server answered before the document ended; its answer holds the reason.
     IppPtr answer(cupsGetResponse(conn_->http, "/"), ippDelete);
     documentOpen_ = false;
-    Fail(fmt::format("{} stopped taking the data of job {} after {} bytes: {}", target_.Describe(),
-                     jobId_, accepted_, cupsLastErrorString()));
+    Fail(EIO, fmt::format("stopped taking the data of job {} after {} bytes: {}", jobId_, accepted_,
+                          cupsLastErrorString()));
     CancelUnfinished();
     return false;
 }
 
-bool CupsJob::Finish() {
+bool CupsJob::Finish(const std::function<void()>& pump) {
     if (!error_.empty()) return false;
-    if (!documentOpen_) return Fail("no CUPS job is open to finish");
+    if (!documentOpen_) return Fail(EBADF, "has no job open to finish");
     if (!Flush()) return false;
     ipp_status_t status = cupsFinishDocument(conn_->http, target_.queue.c_str());
     documentOpen_ = false;
     if (status > IPP_STATUS_OK_EVENTS_COMPLETE) {
-        Fail(fmt::format("{} did not accept the data of job {}: {}", target_.Describe(), jobId_,
-                         cupsLastErrorString()));
+        Fail(EIO,
+             fmt::format("did not accept the data of job {}: {}", jobId_, cupsLastErrorString()));
         CancelUnfinished();
         return false;
     }
-    if (!FollowJob()) {
+    if (!FollowJob(pump)) {
         CancelUnfinished();
         return false;
     }
     return true;
 }
 
-bool CupsJob::FollowJob() {
+bool CupsJob::FollowJob(const std::function<void()>& pump) {
     static const char* const kJobWanted[] = {"job-state", "job-state-reasons", "job-state-message",
                                              "job-printer-state-message"};
     static const char* const kPrinterWanted[] = {"printer-state", "printer-state-message",
@@ -314,13 +334,13 @@ bool CupsJob::FollowJob() {
                       static_cast<int>(std::size(kJobWanted)), nullptr, kJobWanted);
         IppPtr job = Ask(conn_->http, request);
         if (!job || IppFailed()) {
-            return Fail(fmt::format("{}: lost track of job {} ({})", target_.Describe(), jobId_,
-                                    RequestFailure(conn_->http)));
+            return Fail(
+                EIO, fmt::format("lost track of job {} ({})", jobId_, RequestFailure(conn_->http)));
         }
         int state = EnumOf(job.get(), "job-state");
         std::string message = TextOf(job.get(), "job-printer-state-message");
         if (message.empty()) message = TextOf(job.get(), "job-state-message");
-        std::string reason = Reason(message, ReasonsOf(job.get(), "job-state-reasons"));
+        std::string reason = StateReason(message, ReasonsOf(job.get(), "job-state-reasons"));
 
         switch (state) {
             case IPP_JSTATE_COMPLETED:
@@ -329,13 +349,13 @@ bool CupsJob::FollowJob() {
             case IPP_JSTATE_CANCELED:
             case IPP_JSTATE_ABORTED:
                 ended_ = true;
-                return Fail(fmt::format("{}: CUPS {} job {}{}", target_.Describe(),
-                                        JobStateWord(state), jobId_, WithReason(reason)));
+                return Fail(ECANCELED, fmt::format("did not print job {}: CUPS {} it{}", jobId_,
+                                                   JobStateWord(state), WithReason(reason)));
             case IPP_JSTATE_STOPPED:
             case IPP_JSTATE_HELD:
-                return Fail(fmt::format("{}: CUPS {} job {}{}; the job was canceled",
-                                        target_.Describe(), JobStateWord(state), jobId_,
-                                        WithReason(reason)));
+                return Fail(ECANCELED,
+                            fmt::format("did not print job {}: CUPS {} it{}; the job was canceled",
+                                        jobId_, JobStateWord(state), WithReason(reason)));
             default:
                 break;
         }
@@ -350,12 +370,11 @@ bool CupsJob::FollowJob() {
             IppPtr printer = Ask(conn_->http, request);
             if (printer && !IppFailed() &&
                 EnumOf(printer.get(), "printer-state") == IPP_PSTATE_STOPPED) {
-                std::string why = Reason(TextOf(printer.get(), "printer-state-message"),
-                                         ReasonsOf(printer.get(), "printer-state-reasons"));
-                return Fail(fmt::format(
-                    "{} stopped before job {} was printed{}; the job was canceled, start the "
-                    "queue with `cupsenable {}`",
-                    target_.Describe(), jobId_, WithReason(why), target_.queue));
+                std::string why = StateReason(TextOf(printer.get(), "printer-state-message"),
+                                              ReasonsOf(printer.get(), "printer-state-reasons"));
+                return Fail(EAGAIN, fmt::format("stopped before job {} was printed{}; the job was "
+                                                "canceled, start the queue with `cupsenable {}`",
+                                                jobId_, WithReason(why), target_.queue));
             }
         }
 
@@ -366,12 +385,11 @@ bool CupsJob::FollowJob() {
             if (onStatus_) onStatus_(status);
         }
         if (std::chrono::steady_clock::now() >= deadline) {
-            return Fail(
-                fmt::format("{}: job {} did not end within {} s (last: {}); the job was "
-                            "canceled",
-                            target_.Describe(), jobId_, options_.followLimit.count(), status));
+            return Fail(ETIMEDOUT, fmt::format("did not finish job {} within {} s (last: {}); the "
+                                               "job was canceled",
+                                               jobId_, options_.followLimit.count(), status));
         }
-        std::this_thread::sleep_for(options_.pollInterval);
+        Wait(options_.pollInterval, pump);
     }
 }
 

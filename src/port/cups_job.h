@@ -34,15 +34,19 @@ class CupsJob {
     bool Open(std::string_view target);
     // Takes the bytes; they go to the server in buffered chunks.
     bool Write(const std::uint8_t* data, std::size_t size);
-    // Ends the document and follows the job until CUPS completes, aborts, cancels or stops it.
-    // True only for a completed job.
-    bool Finish();
+    // Ends the document and follows the job until CUPS completes, aborts, cancels or stops it,
+    // calling `pump` between waits. True only for a completed job.
+    bool Finish(const std::function<void()>& pump = {});
     // Cancels a job that was not finished, then disconnects. Safe to call more than once.
     void Close();
 
     bool IsOpen() const;
     // Empty until something failed; then the first failure, naming the queue and the reason.
     const std::string& Error() const { return error_; }
+    // The same failure without the queue's name in front ("is stopped: ..."), and an errno
+    // value close to it.
+    const std::string& Reason() const { return reason_; }
+    int ErrorCode() const { return code_; }
     std::uint64_t BytesAccepted() const { return accepted_; }
     int JobId() const { return jobId_; }
     const CupsTarget& Target() const { return target_; }
@@ -55,10 +59,10 @@ class CupsJob {
   private:
     struct Connection;
 
-    bool Fail(std::string text);
+    bool Fail(int code, std::string reason);
     bool Flush();
     bool CheckQueue();
-    bool FollowJob();
+    bool FollowJob(const std::function<void()>& pump);
     void CancelUnfinished();
 
     CupsJobOptions options_;
@@ -66,6 +70,8 @@ class CupsJob {
     std::unique_ptr<Connection> conn_;
     std::vector<char> buffer_;
     std::string error_;
+    std::string reason_;
+    int code_ = 0;
     std::uint64_t accepted_ = 0;
     int jobId_ = 0;
     bool documentOpen_ = false;  // the server is reading the document's chunks

@@ -51,10 +51,9 @@ std::optional<CupsTarget> ParseCupsTarget(std::string_view text, std::string& er
     if (StartsWithNoCase(text, kCupsScheme)) {
         target.queue = std::string(text.substr(kCupsScheme.size()));
         if (!IsQueueName(target.queue)) {
-            error = fmt::format(
-                "\"{}\" does not name a CUPS queue: write cups:QUEUE with a queue name that "
-                "`lpstat -e` lists",
-                text);
+            error =
+                "does not name a CUPS queue: write cups:QUEUE with a queue name that `lpstat -e` "
+                "lists";
             return std::nullopt;
         }
         return target;
@@ -74,9 +73,7 @@ std::optional<CupsTarget> ParseCupsTarget(std::string_view text, std::string& er
         if (status < HTTP_URI_STATUS_OK || host[0] == '\0' ||
             !StartsWithNoCase(path, kPrintersPath) ||
             !IsQueueName(path.substr(kPrintersPath.size()))) {
-            error = fmt::format(
-                "\"{}\" is not a CUPS printer address: write ipp://HOST[:PORT]/printers/QUEUE",
-                text);
+            error = "is not a CUPS printer address: write ipp://HOST[:PORT]/printers/QUEUE";
             return std::nullopt;
         }
         target.host = host.data();
@@ -85,8 +82,7 @@ std::optional<CupsTarget> ParseCupsTarget(std::string_view text, std::string& er
         return target;
     }
 
-    error =
-        fmt::format("\"{}\" is not a CUPS target (cups:QUEUE or ipp://HOST/printers/QUEUE)", text);
+    error = "is not a CUPS target: write cups:QUEUE or ipp://HOST[:PORT]/printers/QUEUE";
     return std::nullopt;
 }
 

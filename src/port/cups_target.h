@@ -20,7 +20,7 @@ struct CupsTarget {
 bool IsCupsTarget(std::string_view text);
 
 // "cups:QUEUE" or "ipp://HOST[:PORT]/printers/QUEUE". On a malformed target returns nullopt
-// and sets `error` to a sentence saying what is wrong and what the form is.
+// and sets `error` to what is wrong and what the form is, to follow the target's text.
 std::optional<CupsTarget> ParseCupsTarget(std::string_view text, std::string& error);
 
 }  // namespace tavelin

@@ -75,6 +75,9 @@ class Device {
     virtual bool Broken() const = 0;
     // The file system path or address behind the device, for messages.
     virtual std::string Path() const = 0;
+    // What went wrong in words, when the device knows more than errno says (a print server's
+    // own reason); empty otherwise.
+    virtual std::string FailureReason() const { return {}; }
 };
 
 // What an open through a target gives back.
@@ -119,8 +122,8 @@ class DeviceOpener {
     virtual std::unique_ptr<Device> OpenName(std::string_view name) = 0;
     // The Linux node a name stands for ("COM3" -> "/dev/ttyS2"); empty when it has none.
     virtual std::string PathOf(std::string_view name) const = 0;
-    // A device path or URI (serial:, parallel:, socket://, file:, ...). Throws DeviceError or
-    // TargetError.
+    // A device path or URI (serial:, parallel:, socket://, file:, cups:, ipp://). Throws
+    // DeviceError or TargetError.
     virtual OpenedTarget OpenTarget(std::string_view target) = 0;
 };
 

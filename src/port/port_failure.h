@@ -15,7 +15,7 @@ struct PortFailure {
     std::string Describe() const;
 };
 
-enum class DeviceClass { Serial, Parallel, UsbPrinter, Network, File, Other };
+enum class DeviceClass { Serial, Parallel, UsbPrinter, Network, File, PrintServer, Other };
 
 std::string OpenFailureReason(int error, DeviceClass cls, const std::string& path);
 std::string WriteFailureReason(int error, std::uint64_t offset);

@@ -49,6 +49,8 @@ DeviceClass GuessClass(std::string_view target) {
     if (target.starts_with("/dev/usb/lp")) return DeviceClass::UsbPrinter;
     if (StartsWithNoCase(target, "socket://")) return DeviceClass::Network;
     if (StartsWithNoCase(target, "file:")) return DeviceClass::File;
+    if (StartsWithNoCase(target, "cups:") || StartsWithNoCase(target, "ipp://"))
+        return DeviceClass::PrintServer;
     return DeviceClass::Other;
 }
 
@@ -63,6 +65,8 @@ DeviceClass ClassOfKind(std::int32_t kind) {
             return DeviceClass::Network;
         case kFileKind:
             return DeviceClass::File;
+        case kCupsKind:
+            return DeviceClass::PrintServer;
         default:
             return DeviceClass::Other;
     }
@@ -459,7 +463,8 @@ void TCom::RecordOpenFailure(int error, const std::string& path, const std::stri
 void TCom::RecordDeviceFailure() {
     if (failure_ || !Handle) return;
     const int error = Handle->LastError() != 0 ? Handle->LastError() : EIO;
-    Record(error, WriteFailureReason(error, Handle->BytesTaken()));
+    auto reason = Handle->FailureReason();
+    Record(error, reason.empty() ? WriteFailureReason(error, Handle->BytesTaken()) : reason);
 }
 
 }  // namespace tavelin

@@ -64,7 +64,8 @@ class TCom {
     // Opens a device by name ("LPT1", "COM3", a USB printer path) with its kind's default setup.
     bool OpenDevice(std::string_view name, int TimeoutFactor);
     // The one entry point: "LPT1", "LPT2", "COM1".."COM4", "USB" (any case) by their code;
-    // anything else as a device path or URI (serial:, parallel:, socket://, file:).
+    // anything else as a device path or URI (serial:, parallel:, socket://, file:, cups:,
+    // ipp://).
     bool OpenTarget(std::string_view target, int TimeoutFactor);
     // Closes the device if one is open; any number of times.
     void ClosePort();

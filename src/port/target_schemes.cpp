@@ -22,6 +22,8 @@ constexpr TargetScheme kSchemes[] = {
     {"parallel:", OpenParallelTarget, "parallel:PATH"},
     {"socket://", OpenSocketTarget, "socket://HOST[:PORT]"},
     {"file:", OpenFileTarget, "file:PATH"},
+    {"cups:", OpenCupsQueueTarget, "cups:QUEUE"},
+    {"ipp://", OpenIppTarget, "ipp://HOST[:PORT]/printers/QUEUE"},
 };
 
 bool StartsWithNoCase(std::string_view text, std::string_view prefix) {

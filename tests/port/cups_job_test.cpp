@@ -95,7 +95,7 @@ TEST_F(CupsJobTest, ServerThatDoesNotAnswerIsAClearError) {
     struct Case {
         int port;
         const char* said;
-    } cases[] = {{closedPort, "cannot reach the CUPS server"}, {mute.Port(), "did not answer"}};
+    } cases[] = {{closedPort, "cannot be reached"}, {mute.Port(), "got no answer"}};
     for (const Case& c : cases) {
         std::string target = "ipp://127.0.0.1:" + std::to_string(c.port) + "/printers/Labels";
         SCOPED_TRACE(target);
@@ -119,10 +119,10 @@ TEST_F(CupsJobTest, DeviceFailureEndsTheJobWithCupsReason) {
         std::vector<std::string> said;
         int finalState;
     } cases[] = {
-        {"abort-job", {"aborted job"}, IPP_JSTATE_ABORTED},
+        {"abort-job", {"CUPS aborted it"}, IPP_JSTATE_ABORTED},
         {"stop-printer", {"stopped", "cupsenable", "canceled"}, IPP_JSTATE_CANCELED},
         // CUPS would try again later; the command reports now and leaves nothing queued.
-        {"retry-job", {"held job", "canceled"}, IPP_JSTATE_CANCELED},
+        {"retry-job", {"CUPS held it", "canceled"}, IPP_JSTATE_CANCELED},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.policy);
@@ -155,7 +155,8 @@ TEST_F(CupsJobTest, JobCanceledWhileFollowedIsAnError) {
     auto data = SomeBytes(5000, 1);
     ASSERT_TRUE(job.Write(data.data(), data.size()));
     EXPECT_FALSE(job.Finish());
-    EXPECT_NE(job.Error().find("canceled job " + std::to_string(job.JobId())), std::string::npos)
+    EXPECT_NE(job.Error().find("job " + std::to_string(job.JobId()) + ": CUPS canceled it"),
+              std::string::npos)
         << job.Error();
     EXPECT_FALSE(seen.empty());
     printer.Release();
@@ -180,7 +181,10 @@ TEST_F(CupsJobTest, UnfinishedOrOverdueJobIsCanceled) {
     ASSERT_TRUE(overdue.Open("cups:" + queue)) << overdue.Error();
     ASSERT_TRUE(overdue.Write(data.data(), data.size()));
     EXPECT_FALSE(overdue.Finish());
-    EXPECT_NE(overdue.Error().find("did not end within 1 s"), std::string::npos) << overdue.Error();
+    EXPECT_NE(overdue.Error().find("did not finish job " + std::to_string(overdue.JobId()) +
+                                   " within 1 s"),
+              std::string::npos)
+        << overdue.Error();
     EXPECT_EQ(scheduler_->JobState(overdue.JobId()), IPP_JSTATE_CANCELED);
     printer.Release();
 }

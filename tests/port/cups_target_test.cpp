@@ -36,7 +36,7 @@ TEST(CupsTarget, ParsesTheTwoFormsAndRefusesTheRest) {
         auto target = ParseCupsTarget(c.text, error);
         ASSERT_EQ(target.has_value(), c.valid) << error;
         if (!c.valid) {
-            EXPECT_NE(error.find(c.text), std::string::npos) << error;
+            EXPECT_NE(error.find("write "), std::string::npos) << error;
             continue;
         }
         EXPECT_EQ(target->host, c.host);
