@@ -29,6 +29,7 @@ void CliProgress::Begin(std::string label, ProgressPlan plan) {
     segment_ = 0;
     segmentBase_ = 0;
     seenRange_ = false;
+    restarting_ = false;
     lastMax_ = MaxValue();
     lastProgress_ = 0;
     start_ = lastDraw_ = Clock::now();
@@ -46,17 +47,21 @@ void CliProgress::End(bool completed) {
 
 double CliProgress::UnitsDone() {
     if (MaxValue() != lastMax_) {
-        // A new range: the next segment of the stage begins.
+        // A new range: the next segment of the stage begins once its position is back at the
+        // start (range and position are set one after the other).
         if (seenRange_ && segment_ + 1 < plan_.unitsPerStep.size()) {
             segmentBase_ += lastProgress_ * plan_.unitsPerStep[segment_];
             ++segment_;
         }
         seenRange_ = true;
+        restarting_ = true;
         lastMax_ = MaxValue();
         lastProgress_ = 0;
-        return segmentBase_;
     }
-    seenRange_ = true;
+    if (restarting_) {
+        if (Progress() != MinValue()) return segmentBase_;
+        restarting_ = false;
+    }
     lastProgress_ = Progress() - MinValue();
     const double per = plan_.unitsPerStep.empty() ? 1 : plan_.unitsPerStep[segment_];
     return std::min(plan_.totalUnits, segmentBase_ + lastProgress_ * per);

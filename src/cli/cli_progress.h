@@ -48,6 +48,7 @@ class CliProgress : public Gauge {
     double segmentBase_ = 0;
     int lastMax_ = -1, lastProgress_ = 0;
     bool seenRange_ = false;
+    bool restarting_ = false;
     Clock::time_point start_, lastDraw_;
     int lastTenth_ = -1, lastPercent_ = -1;
 };

@@ -6,6 +6,7 @@
 #include <ostream>
 
 #include "cli_context.h"
+#include "glyph_sheet.h"
 #include "stream_decoder.h"
 
 namespace tavelin::cli {
@@ -28,6 +29,27 @@ void Report(const DecodedStream& d, std::ostream& out) {
     }
 }
 
+// The glyphs as the printer would store them; what never arrived shows blank.
+bool WriteSheet(const DecodedStream& d, const std::string& path, CliContext& ctx) {
+    if (!d.HeaderRead || (d.CellWidth != 16 && d.CellWidth != 24) || d.CellHeight != d.CellWidth) {
+        ctx.err << fmt::format(
+            "tavelin-cli inspect: no glyph sheet: the header names no cell to "
+            "draw\n");
+        return false;
+    }
+    const int cell = static_cast<int>(d.CellWidth);
+    std::vector<std::uint8_t> image(d.Image.Bytes().begin(), d.Image.Bytes().end());
+    image.resize(std::size_t(ImageLengthOf(*d.Profile, cell)));
+    try {
+        WriteGlyphSheet(path, image, *d.Profile, cell);
+    } catch (const std::exception& e) {
+        ctx.err << "tavelin-cli inspect: " << e.what() << "\n";
+        return false;
+    }
+    ctx.out << fmt::format("glyph sheet written to {}\n", path);
+    return true;
+}
+
 int Inspect(const InspectOptions& opt, CliContext& ctx) {
     std::ifstream in(opt.stream, std::ios::binary);
     if (!in) {
@@ -48,6 +70,7 @@ int Inspect(const InspectOptions& opt, CliContext& ctx) {
             ctx.out << fmt::format("{} of {} blocks checked out before it\n", d.BlocksChecked,
                                    d.BlockCount);
     }
+    if (!opt.png.empty() && !WriteSheet(d, opt.png, ctx)) return kExitFailed;
     return d.Ok() ? kExitOk : kExitFailed;
 }
 

@@ -4,9 +4,31 @@
 
 #include <string>
 
+#include "clear_command.h"
 #include "command_guard.h"
+#include "printer_session.h"
 
 namespace tavelin {
+
+DownloadParts RealDownloadParts() {
+    DownloadParts parts;
+    parts.Render = [](const CharsetProfile& profile, int cellSize, const ChosenFont& font,
+                      Gauge& gauge) { return RenderFontImage(profile, cellSize, font, gauge); };
+    parts.Send = [](const PortChoice& port, std::span<std::uint8_t> image,
+                    const FrameFields& fields, JobFrontEnd& ui) {
+        PrinterSession session(port, DownloadStreamLength(fields, std::int64_t(image.size())), &ui);
+        session.ApplyBaudRate();
+        TCom& com = session.Port();
+        session.Finish(SendFontImage(com, image, fields, ui.ProgressGauge(),
+                                     [&com] { return com.PortKind == kUsbPortCode; }));
+    };
+    return parts;
+}
+
+JobOutcome RunDownloadJob(JobFrontEnd& ui, int profileIndex, std::string_view sizeItem,
+                          const PortChoice& port) {
+    return RunDownloadJob(ui, profileIndex, sizeItem, port, RealDownloadParts());
+}
 
 JobOutcome RunDownloadJob(JobFrontEnd& ui, int profileIndex, std::string_view sizeItem,
                           const PortChoice& port, const DownloadParts& parts) {
@@ -30,18 +52,29 @@ JobOutcome RunDownloadJob(JobFrontEnd& ui, int profileIndex, std::string_view si
     ui.SetStatus(std::string(kStatusRendering));
     ui.RepaintNow();
     // Held here so that every way out, an exception included, frees it.
-    RenderedImage rendered = parts.Render(profile, cellSize, *font, ui.ProgressGauge());
-    if (rendered.MissingGlyphs > 0) ui.NoteMissingGlyphs(rendered.MissingGlyphs);
+    RenderResult rendered = parts.Render(profile, cellSize, *font, ui.ProgressGauge());
+    if (rendered.missingGlyphs > 0) ui.NoteMissingGlyphs(rendered.missingGlyphs);
 
     ui.SetStatus(std::string(kStatusSending));
     ui.RepaintNow();
-    parts.Send(port, rendered.Image.MutableBytes(),
+    parts.Send(port, rendered.image.MutableBytes(),
                FrameFields{profile.Letter, fontId, cellSize, rendered.DoubleByteLength}, ui);
-    rendered.Image.Release();
+    rendered.image.Release();
 
     ui.SetStatus(std::string(kStatusDone));
     ui.ShowFinish();
     return JobOutcome::Finished;
+}
+
+}  // namespace tavelin
+
+namespace tavelin {
+
+void RunClearCommand(const PortChoice& port, JobFrontEnd* pump) {
+    CommandGuard busy;
+    // No rate is set: a serial line runs at the rate its opening gave it.
+    PrinterSession session(port, kClearCommandLength, pump);
+    session.Finish(SendClearCommand(session.Port()));
 }
 
 }  // namespace tavelin

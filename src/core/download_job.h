@@ -14,6 +14,7 @@
 #include "download_framing.h"
 #include "font_image.h"
 #include "gauge.h"
+#include "render_font_image.h"
 
 namespace tavelin {
 
@@ -68,14 +69,9 @@ class CommandBusyError : public std::runtime_error {
 };
 
 // The two halves of a download the job strings together; tests put their own in.
-struct RenderedImage {
-    FontImage Image;
-    std::int32_t DoubleByteLength = 0;
-    int MissingGlyphs = 0;
-};
 struct DownloadParts {
     // Draws every glyph of the profile; throws FontError for a font that cannot be read.
-    std::function<RenderedImage(const CharsetProfile&, int cellSize, const ChosenFont&, Gauge&)>
+    std::function<RenderResult(const CharsetProfile&, int cellSize, const ChosenFont&, Gauge&)>
         Render;
     // Opens the port, writes the whole stream, closes it; throws PortError unless every byte
     // went out. The image may be changed in place.

@@ -4,7 +4,7 @@
 #include "download_framing.h"
 #include "memory_sink.h"
 #include "run_cli.h"
-#include "temp_dir.h"
+#include "test_util.h"
 
 namespace tavelin {
 namespace {
@@ -21,10 +21,14 @@ std::vector<std::uint8_t> Korean16Stream() {
     return sink.bytes;
 }
 
+void WriteBytes(const std::filesystem::path& file, const std::vector<std::uint8_t>& bytes) {
+    testing::WriteText(file, std::string(bytes.begin(), bytes.end()));
+}
+
 TEST(InspectCommand, ReportsTheHeaderAndThatEveryBlockChecksOut) {
     testing::TempDir dir;
-    testing::WriteFile(dir / "korean.bin", Korean16Stream());
-    auto run = RunTavelin({"inspect", dir / "korean.bin"});
+    WriteBytes(dir / "korean.bin", Korean16Stream());
+    auto run = RunTavelin({"inspect", (dir / "korean.bin").string()});
     EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_NE(run.out.find("KS X 1001 (letter F)"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("font ID         4"), std::string::npos) << run.out;
@@ -36,8 +40,8 @@ TEST(InspectCommand, AnInvalidStreamNamesTheFaultAndFails) {
     testing::TempDir dir;
     auto stream = Korean16Stream();
     stream.resize(stream.size() / 2);
-    testing::WriteFile(dir / "cut.bin", stream);
-    auto run = RunTavelin({"inspect", dir / "cut.bin"});
+    WriteBytes(dir / "cut.bin", stream);
+    auto run = RunTavelin({"inspect", (dir / "cut.bin").string()});
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_NE(run.out.find("fault at byte " + std::to_string(stream.size())), std::string::npos)
         << run.out;
@@ -46,7 +50,7 @@ TEST(InspectCommand, AnInvalidStreamNamesTheFaultAndFails) {
 
 TEST(InspectCommand, AMissingFileIsAUsageError) {
     testing::TempDir dir;
-    EXPECT_EQ(RunTavelin({"inspect", dir / "nothing.bin"}).exitCode, 2);
+    EXPECT_EQ(RunTavelin({"inspect", (dir / "nothing.bin").string()}).exitCode, 2);
 }
 
 }  // namespace

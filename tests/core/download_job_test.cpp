@@ -46,8 +46,8 @@ struct FakeParts {
     DownloadParts Parts() {
         return {[this](const CharsetProfile& p, int cell, const ChosenFont&, Gauge&) {
                     ++renders;
-                    RenderedImage r;
-                    r.Image.Append(PatternImage(std::size_t(ImageLengthOf(p, cell))));
+                    RenderResult r;
+                    r.image.Append(PatternImage(std::size_t(ImageLengthOf(p, cell))));
                     r.DoubleByteLength = std::int32_t(DoubleByteLengthOf(p, cell));
                     return r;
                 },
