@@ -2,8 +2,8 @@
 // Temporary folders, pseudo-terminals and readers for the tests of the port layer.
 #include <atomic>
 #include <chrono>
-#include <cstdint>
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <thread>
