@@ -27,10 +27,10 @@ struct DownloadOptions {
 int RunDownload(const DownloadOptions& opt, CliContext& ctx) {
     const std::string prefix = "tavelin-cli download: ";
     const CharsetProfile& profile = ProfileForOption(opt.charset);
-    auto font = ResolveFontOptions(opt.font, profile, ctx, prefix);
-    if (!font) return kExitUsage;
+    auto resolved = ResolveFontOptions(opt.font, profile, ctx, prefix);
+    if (!resolved) return kExitUsage;
 
-    CliFrontEnd ui(ctx, opt.fontId, *font);
+    CliFrontEnd ui(ctx, opt.fontId, resolved->font);
     try {
         const auto& sizeItem = profile.SizeList[opt.size == 16 ? 0 : 1];
         switch (RunDownloadJob(ui, profile.Index, sizeItem, PortChoice{opt.port, opt.baud})) {
@@ -57,12 +57,7 @@ void AddDownloadCommand(CLI::App& app, CliContext& ctx) {
     auto opt = std::make_shared<DownloadOptions>();
     auto* sub = app.add_subcommand(
         "download", "Render a character set in a font and download it into the printer");
-    sub->add_option("--charset", opt->charset, "Character set")
-        ->required()
-        ->check(CLI::IsMember(CharsetOptionNames()));
-    sub->add_option("--size", opt->size, "Glyph size in dots")
-        ->check(CLI::IsMember({16, 24}))
-        ->capture_default_str();
+    AddCharsetOptions(*sub, opt->charset, opt->size);
     AddFontOptions(*sub, opt->font);
     sub->add_option("--font-id", opt->fontId, "The printer's font slot")
         ->check(CLI::Range(1, 8))

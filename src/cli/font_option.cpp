@@ -49,8 +49,9 @@ void AddFontOptions(CLI::App& sub, FontOptions& opt) {
         ->check(CLI::IsMember(scripts));
 }
 
-std::optional<ChosenFont> ResolveFontOptions(const FontOptions& opt, const CharsetProfile& profile,
-                                             CliContext& ctx, const std::string& prefix) {
+std::optional<ResolvedFont> ResolveFontOptions(const FontOptions& opt,
+                                               const CharsetProfile& profile, CliContext& ctx,
+                                               const std::string& prefix) {
     std::string face = ResolveWindowsFace(opt.font);
     if (face != opt.font)
         ctx.err << fmt::format("{} is not installed here; using {}\n", opt.font, face);
@@ -76,7 +77,7 @@ std::optional<ChosenFont> ResolveFontOptions(const FontOptions& opt, const Chars
             return std::nullopt;
         }
     }
-    return font;
+    return ResolvedFont{font, family};
 }
 
 }  // namespace tavelin::cli

@@ -18,9 +18,16 @@ struct FontOptions {
 
 void AddFontOptions(CLI::App& sub, FontOptions& opt);
 
+struct ResolvedFont {
+    ChosenFont font;
+    std::string family;  // as the face names itself, for messages
+};
+
 // The font as the chooser would hand it over, in the profile's own script unless --script
-// says otherwise. Prints why and gives nullopt for an unknown font or a script it lacks.
-std::optional<ChosenFont> ResolveFontOptions(const FontOptions& opt, const CharsetProfile& profile,
-                                             CliContext& ctx, const std::string& prefix);
+// says otherwise. Prints why and gives nullopt for an unknown font or a script it lacks (a
+// usage error).
+std::optional<ResolvedFont> ResolveFontOptions(const FontOptions& opt,
+                                               const CharsetProfile& profile, CliContext& ctx,
+                                               const std::string& prefix);
 
 }  // namespace tavelin::cli
