@@ -66,10 +66,6 @@ JobOutcome RunDownloadJob(JobFrontEnd& ui, int profileIndex, std::string_view si
     return JobOutcome::Finished;
 }
 
-}  // namespace tavelin
-
-namespace tavelin {
-
 void RunClearCommand(const PortChoice& port, JobFrontEnd* pump) {
     CommandGuard busy;
     // No rate is set: a serial line runs at the rate its opening gave it.
