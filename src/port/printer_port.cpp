@@ -228,6 +228,7 @@ void TCom::SetUpSerialQueues() {
 
 void TCom::ClosePort() {
     if (!Handle) return;
+    Handle->Flush();
     bytesAtClose_ = Handle->BytesTaken();
     if (const auto kept = Handle->BytesKept(); kept > 0)
         Record(ETIMEDOUT, fmt::format("was closed before it took the last {} bytes ({} had gone "
@@ -296,9 +297,12 @@ bool TCom::WaitClearToSend() {
         ++stats_.ctsTimeouts;
         return false;
     }
+    // Clear at the first look: no time can have run out, so the clock need not be read.
+    auto cts = Handle->ClearToSend();
+    if (clear(cts)) return true;
     const double start = platform_.clock.NowSeconds();
-    for (;;) {
-        const auto cts = Handle->ClearToSend();
+    for (bool first = true;; first = false) {
+        if (!first) cts = Handle->ClearToSend();
         const double now = platform_.clock.NowSeconds();
         if (std::trunc(std::fabs(now - start)) > kCtsWaitWholeSeconds) {
             ctsStalled_ = true;
