@@ -177,8 +177,11 @@ TEST(OpenPort, UsbPathWithoutUsbInItShowsUsbNotReady) {
     fake.registry.snapshot.SetString(key + "\\#", "SymbolicLink", "\\??\\LPT#VID_0677");
     auto line = fake.devices.Add("\\\\?\\LPT#VID_0677");
     TCom com(fake.platform);
+    testing::FakeMessages window;
+    com.SetMessageSink(window);
     EXPECT_TRUE(com.OpenPort(kUsbPortCode, kFactor));
-    EXPECT_EQ(fake.messages.shown, std::vector<std::string>{"USB not ready"});
+    EXPECT_EQ(window.shown, std::vector<std::string>{"USB not ready"});
+    EXPECT_TRUE(fake.messages.shown.empty());
     EXPECT_TRUE(line->statesSet.empty());
     // The rest of the serial setup still runs; the name is no COM port, so no CTS wait.
     EXPECT_EQ(line->queueSizesSet.size(), 1u);
