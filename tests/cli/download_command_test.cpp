@@ -83,7 +83,8 @@ TEST(DownloadCommand, ATerminalGetsABarWithRateAndTimeLeft) {
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_NE(run.err.find("\r"), std::string::npos);
     EXPECT_NE(run.err.find("100%"), std::string::npos) << run.err;
-    EXPECT_NE(run.err.find("kB/s"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("B/s"), std::string::npos) << run.err;  // kB/s or MB/s
+    EXPECT_NE(run.err.find(" left"), std::string::npos) << run.err;
     EXPECT_NE(run.err.find("glyphs/s"), std::string::npos) << run.err;
     ExpectUnifontKorean(testing::ReadBytes(file));
 }
