@@ -50,6 +50,7 @@ inline std::int64_t LineLength(std::string_view text) {
 struct SendResult {
     std::int64_t BytesSent = 0;  // bytes of writes that reported success, in stream order
     std::int64_t TotalBytes = 0;
+    int RefusedWrites = 0;  // writes that gave up; a port may still send their bytes later
     bool Complete() const { return BytesSent == TotalBytes; }
 };
 
@@ -62,14 +63,19 @@ class CountingSink {
     bool Buffer(std::uint8_t* p, int n) { return Count(port_.WriteBuffer(p, n), n); }
     bool Line(const char* text) { return Count(port_.WriteLine(text), LineLength(text)); }
     std::int64_t Sent() const { return sent_; }
+    int Refused() const { return refused_; }
 
   private:
     bool Count(bool ok, std::int64_t n) {
-        if (ok) sent_ += n;
+        if (ok)
+            sent_ += n;
+        else
+            ++refused_;
         return ok;
     }
     ByteSinkRef port_;
     std::int64_t sent_ = 0;
+    int refused_ = 0;
 };
 
 }  // namespace tavelin

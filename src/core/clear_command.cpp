@@ -13,9 +13,9 @@ SendResult SendClearCommand(ByteSinkRef port) {
     SendResult result;
     result.TotalBytes = std::int64_t(bytes.size());
     CountingSink out(port);
-    for (char ch : bytes)
-        if (!out.Byte(static_cast<std::uint8_t>(ch))) break;
+    for (char ch : bytes) out.Byte(static_cast<std::uint8_t>(ch));  // each one attempted
     result.BytesSent = out.Sent();
+    result.RefusedWrites = out.Refused();
     return result;
 }
 

@@ -38,10 +38,8 @@ std::int64_t DownloadStreamLength(const FrameFields& fields, std::int64_t imageL
 
 namespace {
 
-bool SendXored(CountingSink& out, std::span<const std::uint8_t> bytes, std::uint8_t c) {
-    for (auto b : bytes)
-        if (!out.Byte(static_cast<std::uint8_t>(b ^ c))) return false;
-    return true;
+void SendXored(CountingSink& out, std::span<const std::uint8_t> bytes, std::uint8_t c) {
+    for (auto b : bytes) out.Byte(static_cast<std::uint8_t>(b ^ c));
 }
 
 }  // namespace
@@ -56,40 +54,41 @@ SendResult SendFontImage(ByteSinkRef port, std::span<std::uint8_t> image, const 
 
     SendResult result;
     result.TotalBytes = DownloadStreamLength(fields, length);
+    // A write that gives up is not the end: the port keeps its bytes and sends them in order
+    // when the printer takes more, so every write is attempted and the port judges at the end.
     CountingSink out(port);
-    auto stopped = [&] {
-        result.BytesSent = out.Sent();
-        return result;
-    };
-
-    if (!out.Byte(kCarriageReturn) || !out.Byte(kCarriageReturn)) return stopped();
+    out.Byte(kCarriageReturn);
+    out.Byte(kCarriageReturn);
     gauge.SetMaxValue(blocks);
     gauge.SetMinValue(0);
     gauge.SetProgress(0);
     // A copy the port may read from: the header is never transformed.
     std::array<std::uint8_t, 64> line{};
     std::copy(header.begin(), header.end(), line.begin());
-    if (!out.Buffer(line.data(), static_cast<int>(header.size()))) return stopped();
+    out.Buffer(line.data(), static_cast<int>(header.size()));
 
     for (std::int32_t k = 0; k < blocks; ++k) {
         auto block = image.subspan(std::size_t(k) * kBlockSize, kBlockSize);
         const std::uint8_t c = CheckByteOf(block);
         if (blockInOneWrite && blockInOneWrite()) {
             for (auto& b : block) b ^= c;
-            if (!out.Buffer(block.data(), kBlockSize)) return stopped();
-        } else if (!SendXored(out, block, c)) {
-            return stopped();
+            out.Buffer(block.data(), kBlockSize);
+        } else {
+            SendXored(out, block, c);
         }
         gauge.AddProgress();
-        if (!out.Byte(c)) return stopped();
+        out.Byte(c);
     }
 
     auto rest = image.subspan(std::size_t(blocks) * kBlockSize, std::size_t(tail));
     const std::uint8_t c = CheckByteOf(rest);
-    if (!SendXored(out, rest, c) || !out.Byte(c)) return stopped();
+    SendXored(out, rest, c);
+    out.Byte(c);
     gauge.AddProgress();
     out.Line(kEndCommand);
-    return stopped();
+    result.BytesSent = out.Sent();
+    result.RefusedWrites = out.Refused();
+    return result;
 }
 
 }  // namespace tavelin

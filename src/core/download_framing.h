@@ -36,9 +36,9 @@ std::int64_t DownloadStreamLength(const FrameFields& fields, std::int64_t imageL
 // port); the block is then XORed in place in `image` and written with one WriteBuffer.
 using BlockInOneWrite = std::function<bool()>;
 
-// Writes the whole download stream. Stops at the first write that fails, since the printer
-// cannot use the rest of a broken stream; the result tells how far it got. The gauge runs from
-// 0 to the block count, one step per block and one for the tail.
+// Writes the whole download stream, attempting every write even after one gave up; the result
+// counts the bytes of writes that succeeded and the writes refused. The gauge runs from 0 to
+// the block count, one step per block and one for the tail.
 SendResult SendFontImage(ByteSinkRef port, std::span<std::uint8_t> image, const FrameFields& fields,
                          Gauge& gauge, const BlockInOneWrite& blockInOneWrite);
 

@@ -19,8 +19,9 @@ DownloadParts RealDownloadParts() {
         PrinterSession session(port, DownloadStreamLength(fields, std::int64_t(image.size())), &ui);
         session.ApplyBaudRate();
         TCom& com = session.Port();
-        session.Finish(SendFontImage(com, image, fields, ui.ProgressGauge(),
-                                     [&com] { return com.PortKind == kUsbPortCode; }));
+        SendFontImage(com, image, fields, ui.ProgressGauge(),
+                      [&com] { return com.PortKind == kUsbPortCode; });
+        session.Finish();
     };
     return parts;
 }
@@ -70,7 +71,8 @@ void RunClearCommand(const PortChoice& port, JobFrontEnd* pump) {
     CommandGuard busy;
     // No rate is set: a serial line runs at the rate its opening gave it.
     PrinterSession session(port, kClearCommandLength, pump);
-    session.Finish(SendClearCommand(session.Port()));
+    SendClearCommand(session.Port());
+    session.Finish();
 }
 
 }  // namespace tavelin

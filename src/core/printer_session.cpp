@@ -38,11 +38,12 @@ void PrinterSession::ApplyBaudRate() {
     }
 }
 
-void PrinterSession::Finish(const SendResult& sent) {
+void PrinterSession::Finish() {
+    // Writes that gave up may still have gone out since: what the device took is the verdict.
     const bool drained = com_.Finish();
-    const auto reached = std::min<std::int64_t>(sent.BytesSent, std::int64_t(com_.BytesWritten()));
+    const auto reached = std::int64_t(com_.BytesWritten());
     com_.ClosePort();  // a close that leaves bytes behind records that too
-    if (drained && sent.Complete() && !com_.FirstFailure() && reached == total_) return;
+    if (drained && !com_.FirstFailure() && reached == total_) return;
     Fail(reached, "stopped taking bytes");
 }
 

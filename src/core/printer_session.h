@@ -22,8 +22,8 @@ class PrinterSession {
     // The chosen rate on a serial line (a serial: target's own rate wins); nothing elsewhere.
     void ApplyBaudRate();
     // Waits until the device has taken every byte, then closes it; throws PortError unless
-    // every byte of `sent` went out.
-    void Finish(const SendResult& sent);
+    // the whole stream went out.
+    void Finish();
 
   private:
     [[noreturn]] void Fail(std::int64_t reached, const std::string& fallbackReason);

@@ -26,7 +26,9 @@ TEST(ClearCommand, TellsHowFarItGotWhenThePortStopsTakingBytes) {
     auto result = SendClearCommand(sink);
     EXPECT_EQ(result.BytesSent, 4);
     EXPECT_EQ(result.TotalBytes, 11);
+    EXPECT_EQ(result.RefusedWrites, 7);
     EXPECT_EQ(sink.bytes.size(), 4u);
+    EXPECT_EQ(sink.attempts, 11u) << "every byte is attempted";
 }
 
 }  // namespace

@@ -157,18 +157,23 @@ TEST(DownloadFraming, OneWritePerBlockGivesTheSameStream) {
     EXPECT_NE(inPlace, original) << "blocks are transformed where they lie";
 }
 
-TEST(DownloadFraming, StopsAtTheFirstWriteThatFails) {
+// A port that gives up on a write still holds its bytes; the stream must go on behind them.
+TEST(DownloadFraming, GoesOnPastWritesThatGiveUp) {
     auto image = PatternImage(10000);
     for (bool inOneWrite : {false, true}) {
-        MemorySink sink;
-        sink.acceptLimit = 4321;
-        Gauge gauge;
-        auto result = SendFontImage(sink, image, kBig5, gauge, [&] { return inOneWrite; });
+        MemorySink whole, refusing;
+        refusing.acceptLimit = 4321;
+        Gauge g1, g2;
+        auto copy = image;
+        SendFontImage(whole, copy, kBig5, g1, [&] { return inOneWrite; });
+        auto result = SendFontImage(refusing, image, kBig5, g2, [&] { return inOneWrite; });
         EXPECT_FALSE(result.Complete());
-        EXPECT_EQ(result.BytesSent, std::int64_t(sink.bytes.size()));
+        EXPECT_GT(result.RefusedWrites, 0);
+        EXPECT_EQ(result.BytesSent, std::int64_t(refusing.bytes.size()));
         EXPECT_EQ(result.TotalBytes, DownloadStreamLength(kBig5, 10000));
-        EXPECT_LE(sink.bytes.size(), 4321u);
-        EXPECT_LT(gauge.Progress(), gauge.MaxValue());
+        EXPECT_LE(refusing.bytes.size(), 4321u);
+        EXPECT_EQ(refusing.attempts, whole.attempts) << "every write is still attempted";
+        EXPECT_EQ(g2.Progress(), g2.MaxValue());
     }
 }
 

@@ -19,6 +19,7 @@ struct MemorySink {
     std::vector<std::uint8_t> bytes;
     std::vector<Write> writes;
     std::size_t acceptLimit = std::numeric_limits<std::size_t>::max();
+    std::size_t attempts = 0;  // writes asked for, taken or not
 
     bool WriteByte(std::uint8_t b) { return Take(&b, 1, Kind::Byte); }
     bool WriteBuffer(const std::uint8_t* p, int n) {
@@ -38,6 +39,7 @@ struct MemorySink {
 
   private:
     bool Take(const std::uint8_t* p, std::size_t n, Kind kind) {
+        ++attempts;
         if (bytes.size() + n > acceptLimit) return false;
         bytes.insert(bytes.end(), p, p + n);
         writes.push_back({kind, n});
