@@ -17,6 +17,7 @@ namespace tavelin {
 namespace {
 
 using testing::FaultySysCalls;
+using testing::LoopbackPrinter;
 using testing::Pattern;
 using testing::ReadBytes;
 using testing::RealPlatform;
@@ -24,47 +25,6 @@ using testing::TempDir;
 using testing::WriteText;
 
 constexpr int kFactor = TCom::kDefaultTimeoutFactor;
-
-// A printer on loopback: takes one connection and reads until EOF, or closes after `limit`.
-class LoopbackPrinter {
-  public:
-    explicit LoopbackPrinter(std::size_t limit = SIZE_MAX) {
-        listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(listener_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-        socklen_t len = sizeof addr;
-        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&addr), &len);
-        port_ = ntohs(addr.sin_port);
-        ::listen(listener_, 1);
-        thread_ = std::thread([this, limit] {
-            const int conn = ::accept(listener_, nullptr, nullptr);
-            char buffer[65536];
-            while (got_.size() < limit) {
-                const auto n = ::read(conn, buffer, std::min(sizeof buffer, limit - got_.size()));
-                if (n <= 0) break;
-                got_.insert(got_.end(), buffer, buffer + n);
-            }
-            ::close(conn);
-        });
-    }
-    ~LoopbackPrinter() {
-        if (thread_.joinable()) thread_.join();
-        ::close(listener_);
-    }
-    int port() const { return port_; }
-    const std::vector<std::uint8_t>& Join() {
-        thread_.join();
-        return got_;
-    }
-
-  private:
-    int listener_ = -1;
-    int port_ = 0;
-    std::vector<std::uint8_t> got_;
-    std::thread thread_;
-};
 
 TEST(Socket, StreamArrivesWholeAndFinishWaitsForThePeer) {
     LoopbackPrinter printer;
@@ -89,8 +49,8 @@ TEST(Socket, PeerThatHangsUpIsReported) {
     TCom com(real.platform);
     ASSERT_TRUE(com.OpenTarget("socket://127.0.0.1:" + std::to_string(printer.port()), kFactor));
     const std::vector<std::uint8_t> block(65536, 1);
-    EXPECT_TRUE(com.WriteBuffer(block.data(), 1000));
-    printer.Join();  // it read those and hung up
+    EXPECT_TRUE(com.WriteBuffer(block.data(), 65536));
+    printer.Join();  // it read 1000 of those and hung up
     for (int i = 0; i < 2048 && !com.FirstFailure(); ++i) com.WriteBuffer(block.data(), 65536);
     ASSERT_TRUE(com.FirstFailure().has_value());
     const auto& f = *com.FirstFailure();
@@ -116,8 +76,8 @@ TEST(Socket, RefusedConnectionSaysWhatToCheck) {
     TCom com(real.platform);
     EXPECT_FALSE(com.OpenTarget("socket://127.0.0.1:" + std::to_string(port), kFactor));
     ASSERT_TRUE(com.FirstFailure().has_value());
-    EXPECT_EQ(com.FirstFailure()->error, ECONNREFUSED);
-    EXPECT_EQ(com.FirstFailure()->Describe(),
+    EXPECT_EQ(com.FirstFailure().value().error, ECONNREFUSED);
+    EXPECT_EQ(com.FirstFailure().value().Describe(),
               "127.0.0.1:" + std::to_string(port) +
                   " refused the connection: is this the printer's raw printing port (usually "
                   "9100)?");
@@ -147,7 +107,8 @@ TEST(File, MissingFolderAndFullDiskAreReported) {
         TCom com(real.platform);
         const auto path = (dir / "no/such/out.bin").string();
         EXPECT_FALSE(com.OpenTarget("file:" + path, kFactor));
-        EXPECT_EQ(com.FirstFailure()->Describe(),
+        ASSERT_TRUE(com.FirstFailure().has_value());
+        EXPECT_EQ(com.FirstFailure().value().Describe(),
                   path + " cannot be created: its folder does not exist");
     }
     {
@@ -158,9 +119,11 @@ TEST(File, MissingFolderAndFullDiskAreReported) {
         TCom com(real.platform);
         ASSERT_TRUE(com.OpenTarget("file:" + (dir / "full.bin").string(), kFactor));
         const auto data = Pattern(1000);
-        EXPECT_FALSE(com.WriteBuffer(data.data(), 1000));
-        EXPECT_EQ(com.FirstFailure()->offset, 100u);
-        EXPECT_EQ(com.FirstFailure()->reason, "is full after 100 bytes");
+        EXPECT_TRUE(com.WriteBuffer(data.data(), 1000));  // queued
+        EXPECT_FALSE(com.Finish());
+        ASSERT_TRUE(com.FirstFailure().has_value());
+        EXPECT_EQ(com.FirstFailure().value().offset, 100u);
+        EXPECT_EQ(com.FirstFailure().value().reason, "is full after 100 bytes");
         EXPECT_EQ(ReadBytes(dir / "full.bin").size(), 100u);
     }
 }
@@ -192,8 +155,8 @@ TEST(Targets, TextsThatNameNothingSayWhatWouldWork) {
         TCom com(real.platform);
         EXPECT_FALSE(com.OpenTarget(c.target, kFactor));
         ASSERT_TRUE(com.FirstFailure().has_value()) << c.target;
-        EXPECT_EQ(com.FirstFailure()->Describe(), c.said);
-        EXPECT_EQ(com.FirstFailure()->error, EINVAL);
+        EXPECT_EQ(com.FirstFailure().value().Describe(), c.said);
+        EXPECT_EQ(com.FirstFailure().value().error, EINVAL);
     }
 }
 
@@ -203,8 +166,8 @@ TEST(Targets, SerialSchemeRefusesWhatIsNoTty) {
     RealPlatform real;
     TCom com(real.platform);
     EXPECT_FALSE(com.OpenTarget("serial:" + (dir / "plain").string(), kFactor));
-    EXPECT_EQ(com.FirstFailure()->error, ENOTTY);
-    EXPECT_EQ(com.FirstFailure()->reason, "is not a serial port (not a tty)");
+    EXPECT_EQ(com.FirstFailure().value().error, ENOTTY);
+    EXPECT_EQ(com.FirstFailure().value().reason, "is not a serial port (not a tty)");
 }
 
 }  // namespace
