@@ -9,13 +9,15 @@
 #include "clear_command.h"
 #include "cli_context.h"
 #include "download_job.h"
+#include "multi_target_send.h"
+#include "target_progress.h"
 
 namespace tavelin::cli {
 
 namespace {
 
 struct ClearOptions {
-    std::string port;
+    std::vector<std::string> ports;
     bool yes = false;
 };
 
@@ -44,8 +46,14 @@ int RunClear(const ClearOptions& opt, CliContext& ctx) {
             return kExitFailed;
         }
     }
+    std::vector<PortChoice> targets;
+    if (!TargetsOf(opt.ports, 9600, targets, ctx, prefix)) return kExitUsage;
     try {
-        RunClearCommand(PortChoice{opt.port, 9600});
+        if (targets.size() > 1) {
+            TargetProgressLines lines(ctx.err, ctx.errIsTerminal, opt.ports);
+            return ReportTargets(RunClearOnTargets(targets, lines), ctx, prefix);
+        }
+        RunClearCommand(targets.front());
     } catch (const std::exception& e) {
         ctx.err << prefix << e.what() << "\n";
         return kExitFailed;
@@ -59,9 +67,14 @@ int RunClear(const ClearOptions& opt, CliContext& ctx) {
 void AddClearCommand(CLI::App& app, CliContext& ctx) {
     auto opt = std::make_shared<ClearOptions>();
     auto* sub = app.add_subcommand("clear", "Erase every font downloaded into the printer");
-    sub->add_option("--port", opt->port, kPortOptionHelp)->required();
+    sub->add_option("--port", opt->ports, kPortOptionHelp)
+        ->required()
+        ->expected(1)
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
     sub->add_flag("--yes,-y", opt->yes, "Do not ask \"Clear All?\"");
-    sub->footer("Prints \"Finish\" on stdout once all 11 bytes went out.");
+    sub->footer(
+        "Prints \"Finish\" on stdout once all 11 bytes went out; with several --port options, "
+        "once every printer took them, after a table of what each one got.");
     sub->callback([&ctx, opt] { ctx.exitCode = RunClear(*opt, ctx); });
 }
 

@@ -13,7 +13,8 @@ enum ExitCode : int { kExitOk = 0, kExitFailed = 1, kExitUsage = 2 };
 // What --port takes, for the commands that talk to the printer.
 inline constexpr const char* kPortOptionHelp =
     "LPT1, LPT2, COM1-COM4, USB, a device path, or serial:PATH?baud=N, parallel:PATH, "
-    "socket://HOST:PORT, file:PATH";
+    "socket://HOST:PORT, file:PATH, cups:QUEUE, ipp://HOST[:PORT]/printers/QUEUE; give it "
+    "more than once to send to several printers at the same time";
 
 struct CliContext {
     std::ostream& out;

@@ -21,6 +21,8 @@ void CliFrontEnd::SetStatus(const std::string& text) {
     progress_.End(true);
     if (text == kStatusRendering && profile_)
         progress_.Begin(text, RenderingPlan(*profile_));
+    else if (text == kStatusSending && severalTargets_)
+        ctx_.err << text << "\n";
     else if (text == kStatusSending && profile_)
         progress_.Begin(text, SendingPlan(ImageLengthOf(*profile_, cellSize_)));
 }
@@ -31,6 +33,7 @@ void CliFrontEnd::RepaintNow() {
 
 void CliFrontEnd::ShowFinish() {
     progress_.End(true);
+    if (severalTargets_) return;
     ctx_.out << "Finish\n";
     ctx_.out.flush();
 }

@@ -27,6 +27,9 @@ class CliFrontEnd : public JobFrontEnd {
 
     // Closes a stage's bar that an error cut short.
     void Abandon() { progress_.End(false); }
+    // Several targets: each shows its own progress, and the command says "Finish" after their
+    // table.
+    void SendToSeveralTargets() { severalTargets_ = true; }
 
   private:
     CliContext& ctx_;
@@ -34,6 +37,7 @@ class CliFrontEnd : public JobFrontEnd {
     ChosenFont font_;
     const CharsetProfile* profile_ = nullptr;
     int cellSize_ = 0;
+    bool severalTargets_ = false;
     CliProgress progress_;
 };
 

@@ -10,6 +10,8 @@
 #include "download_job.h"
 #include "font_error.h"
 #include "font_option.h"
+#include "multi_target_send.h"
+#include "target_progress.h"
 
 namespace tavelin::cli {
 
@@ -20,7 +22,7 @@ struct DownloadOptions {
     int size = 24;
     FontOptions font;
     int fontId = 1;
-    std::string port;
+    std::vector<std::string> ports;
     int baud = 115200;
 };
 
@@ -30,10 +32,20 @@ int RunDownload(const DownloadOptions& opt, CliContext& ctx) {
     auto resolved = ResolveFontOptions(opt.font, profile, ctx, prefix);
     if (!resolved) return kExitUsage;
 
+    std::vector<PortChoice> targets;
+    if (!TargetsOf(opt.ports, opt.baud, targets, ctx, prefix)) return kExitUsage;
+
     CliFrontEnd ui(ctx, opt.fontId, resolved->font);
     try {
         const auto& sizeItem = profile.SizeList[opt.size == 16 ? 0 : 1];
-        switch (RunDownloadJob(ui, profile.Index, sizeItem, PortChoice{opt.port, opt.baud})) {
+        if (targets.size() > 1) {
+            ui.SendToSeveralTargets();
+            TargetProgressLines lines(ctx.err, ctx.errIsTerminal, opt.ports);
+            auto sent = RunDownloadToTargets(ui, profile.Index, sizeItem, targets, lines);
+            if (sent.outcome != JobOutcome::Finished) return kExitFailed;
+            return ReportTargets(sent.targets, ctx, prefix);
+        }
+        switch (RunDownloadJob(ui, profile.Index, sizeItem, targets.front())) {
             case JobOutcome::Finished:
                 return kExitOk;
             case JobOutcome::FontRefused:
@@ -62,11 +74,17 @@ void AddDownloadCommand(CLI::App& app, CliContext& ctx) {
     sub->add_option("--font-id", opt->fontId, "The printer's font slot")
         ->check(CLI::Range(1, 8))
         ->capture_default_str();
-    sub->add_option("--port", opt->port, kPortOptionHelp)->required();
+    sub->add_option("--port", opt->ports, kPortOptionHelp)
+        ->required()
+        ->expected(1)
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
     sub->add_option("--baud", opt->baud, "Serial line rate")
         ->check(CLI::IsMember({9600, 19200, 38400, 115200}))
         ->capture_default_str();
-    sub->footer("Prints \"Finish\" on stdout once every byte went out.");
+    sub->footer(
+        "Prints \"Finish\" on stdout once every byte went out. With several --port options the "
+        "font is rendered once and sent to all of them at the same time; a table then shows "
+        "what each one got.");
     sub->callback([&ctx, opt] { ctx.exitCode = RunDownload(*opt, ctx); });
 }
 

@@ -4,6 +4,8 @@
 #include <fmt/format.h>
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
+#include <string_view>
 
 #include "cli_context.h"
 
@@ -60,12 +62,33 @@ std::string PortTable(const std::vector<PortInfo>& ports) {
     return table;
 }
 
+std::string CupsQueueTable(const std::vector<CupsQueue>& queues, const std::string& error) {
+    if (!error.empty()) return fmt::format("CUPS queues: none listed, {}.\n", error);
+    if (queues.empty()) return "CUPS queues: the CUPS server has none.\n";
+    std::size_t width = std::string_view("--port").size();
+    for (const auto& q : queues) width = std::max(width, q.name.size() + 5);
+    std::string table =
+        fmt::format("{:<{}} {:<20} {}\n", "--port", width, "CUPS queue state", "description");
+    for (const auto& q : queues) {
+        std::string state = q.state;
+        if (!q.reasons.empty()) state += " (" + q.reasons + ")";
+        std::string info = q.info;
+        if (q.isDefault) info += info.empty() ? "default queue" : " (default queue)";
+        table += fmt::format("{:<{}} {:<20} {}\n", "cups:" + q.name, width, state, info);
+    }
+    return table;
+}
+
 void AddPortsCommand(CLI::App& app, CliContext& ctx) {
     auto* sub = app.add_subcommand(
-        "ports", "List the printer ports of this machine and whether you may open them");
+        "ports",
+        "List the printer ports of this machine, whether you may open them, and the CUPS queues");
     sub->callback([&ctx] {
         try {
             ctx.out << PortTable(ListPorts());
+            std::string error;
+            auto queues = ListCupsQueues(error);
+            ctx.out << "\n" << CupsQueueTable(queues, error);
             ctx.exitCode = kExitOk;
         } catch (const std::exception& e) {
             ctx.err << "tavelin-cli ports: " << e.what() << "\n";

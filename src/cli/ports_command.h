@@ -3,10 +3,13 @@
 #include <string>
 #include <vector>
 
+#include "cups_queues.h"
 #include "port_list.h"
 
 namespace tavelin::cli {
 
 std::string PortTable(const std::vector<PortInfo>& ports);
+// The CUPS queues, or why there are none; `error` is what listing them met.
+std::string CupsQueueTable(const std::vector<CupsQueue>& queues, const std::string& error);
 
 }  // namespace tavelin::cli

@@ -59,6 +59,15 @@ enum class JobOutcome { Finished, Cancelled, FontRefused };
 class PortError : public std::runtime_error {
   public:
     using std::runtime_error::runtime_error;
+    PortError(const std::string& what, std::int64_t reached, std::int64_t total)
+        : std::runtime_error(what), reached_(reached), total_(total) {}
+    // Bytes of the stream the port took, and the stream's length; 0 when not known.
+    std::int64_t BytesReached() const { return reached_; }
+    std::int64_t TotalBytes() const { return total_; }
+
+  private:
+    std::int64_t reached_ = 0;
+    std::int64_t total_ = 0;
 };
 
 // A command started while another one still talks to the printer (a window stays live while

@@ -59,7 +59,7 @@ void PrinterSession::Fail(std::int64_t reached, const std::string& fallbackReaso
                            "{} of {} bytes went out; the printer cannot use a broken "
                            "download: send it again once the port is fixed.",
                            GroupedDigits(reached), GroupedDigits(total_));
-    throw PortError(fmt::format("{}\n{}", what, howFar));
+    throw PortError(fmt::format("{}\n{}", what, howFar), reached, total_);
 }
 
 }  // namespace tavelin

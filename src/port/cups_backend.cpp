@@ -19,6 +19,8 @@ class CupsDevice : public Device {
         return job_->Write(data.data(), data.size()) ? WriteResult::Done : WriteResult::Failed;
     }
     bool Completed(bool) override { return true; }
+    // The job gathers bytes into large pieces for the server; only Finish ends the document.
+    void Flush() override {}
     std::uint64_t BytesTaken() const override { return job_->BytesAccepted(); }
     std::uint64_t BytesKept() const override { return 0; }
     // CUPS decides when the printer has the job; its own time limit applies, not the stall limit

@@ -9,6 +9,7 @@
 
 #include "charset_profiles.h"
 #include "download_framing.h"
+#include "korean_download.h"
 #include "printer_session.h"
 #include "render_font_image.h"
 #include "run_cli.h"
@@ -19,27 +20,10 @@ namespace tavelin {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::ExpectUnifontKorean;
+using testing::kKoreanStream;
+using testing::KoreanDownload;
 using testing::RunTavelin;
-
-const CharsetProfile& kKorean = ProfileByIndex(3);
-const std::int64_t kKoreanStream = DownloadStreamLength(
-    {'F', 3, 16, std::int32_t(DoubleByteLengthOf(kKorean, 16))}, ImageLengthOf(kKorean, 16));
-
-std::vector<std::string> KoreanDownload(const std::string& port) {
-    return {"download", "--charset", "korean", "--size", "16", "--font",
-            "Unifont",  "--font-id", "3",      "--port", port};
-}
-
-// What the printer must end up with: the same font drawn straight into memory.
-void ExpectUnifontKorean(const std::vector<std::uint8_t>& stream) {
-    auto d = DecodeDownloadStream(stream);
-    ASSERT_TRUE(d.Ok()) << d.Fault->What << " at " << d.Fault->Offset;
-    EXPECT_EQ(d.FontId, 3);
-    EXPECT_EQ(d.CellWidth, 16);
-    Gauge gauge;
-    auto want = RenderFontImage(kKorean, 16, ChosenFont{"Unifont", {}, HANGEUL_CHARSET, 0}, gauge);
-    EXPECT_TRUE(std::ranges::equal(d.Image.Bytes(), want.image.Bytes()));
-}
 
 speed_t SpeedOf(const std::string& tty) {
     const int fd = ::open(tty.c_str(), O_RDWR | O_NOCTTY);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "memory_sink.h"
+#include "scripted_front_end.h"
 #include "stream_decoder.h"
 
 namespace tavelin {
@@ -10,31 +11,7 @@ namespace {
 
 using testing::MemorySink;
 using testing::PatternImage;
-
-// A front end that answers from a script and writes down what it was asked and shown.
-class ScriptedFrontEnd : public JobFrontEnd {
-  public:
-    int fontId = 1;
-    std::optional<ChosenFont> font = ChosenFont{"AR PL UMing TW", {}, CHINESEBIG5_CHARSET, 0};
-    std::vector<std::string> events;
-    int chooserCell = 0;
-    Gauge gauge;
-
-    int AskFontId() override {
-        events.push_back("ask font ID");
-        return fontId;
-    }
-    std::optional<ChosenFont> ChooseFont(const CharsetProfile& profile, int cellSize) override {
-        events.push_back("choose font for " + std::string(profile.Name));
-        chooserCell = cellSize;
-        return font;
-    }
-    void ShowError(const std::string& text) override { events.push_back("error: " + text); }
-    void SetStatus(const std::string& text) override { events.push_back("status: " + text); }
-    void RepaintNow() override { events.push_back("repaint"); }
-    Gauge& ProgressGauge() override { return gauge; }
-    void ShowFinish() override { events.push_back("Finish"); }
-};
+using testing::ScriptedFrontEnd;
 
 // Rendering and the port stand in for a font and a printer: an image of the right length,
 // framed into memory.

@@ -137,7 +137,8 @@ TEST(Targets, TextsThatNameNothingSayWhatWouldWork) {
          {Case{"lpt9:",
                "lpt9: is not a port, device or URI this program knows: use LPT1, "
                "LPT2, COM1 to COM4, USB, a device path such as /dev/ttyUSB0, "
-               "serial:PATH?baud=N, parallel:PATH, socket://HOST[:PORT], file:PATH"},
+               "serial:PATH?baud=N, parallel:PATH, socket://HOST[:PORT], file:PATH, cups:QUEUE, "
+               "ipp://HOST[:PORT]/printers/QUEUE"},
           Case{"serial:/dev/ttyS0?speed=9600",
                "serial:/dev/ttyS0?speed=9600 has an unknown option 'speed': serial: takes "
                "baud, bits, parity and stop"},
@@ -150,7 +151,11 @@ TEST(Targets, TextsThatNameNothingSayWhatWouldWork) {
           Case{"",
                "the port is not a port, device or URI this program knows: use LPT1, LPT2, "
                "COM1 to COM4, USB, a device path such as /dev/ttyUSB0, serial:PATH?baud=N, "
-               "parallel:PATH, socket://HOST[:PORT], file:PATH"}}) {
+               "parallel:PATH, socket://HOST[:PORT], file:PATH, cups:QUEUE, "
+               "ipp://HOST[:PORT]/printers/QUEUE"},
+          Case{"cups:",
+               "cups: does not name a CUPS queue: write cups:QUEUE with a queue name that "
+               "`lpstat -e` lists"}}) {
         RealPlatform real;
         TCom com(real.platform);
         EXPECT_FALSE(com.OpenTarget(c.target, kFactor));
