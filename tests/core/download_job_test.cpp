@@ -10,7 +10,6 @@ namespace tavelin {
 namespace {
 
 using testing::MemorySink;
-using testing::PatternImage;
 using testing::ScriptedFrontEnd;
 
 // Rendering and the port stand in for a font and a printer: an image of the right length,
@@ -23,10 +22,7 @@ struct FakeParts {
     DownloadParts Parts() {
         return {[this](const CharsetProfile& p, int cell, const ChosenFont&, Gauge&) {
                     ++renders;
-                    RenderResult r;
-                    r.image.Append(PatternImage(std::size_t(ImageLengthOf(p, cell))));
-                    r.DoubleByteLength = std::int32_t(DoubleByteLengthOf(p, cell));
-                    return r;
+                    return testing::PatternRendering(p, cell);
                 },
                 [this](const PortChoice&, std::span<std::uint8_t> image, const FrameFields& f,
                        JobFrontEnd& ui) {

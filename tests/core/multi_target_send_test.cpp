@@ -21,7 +21,6 @@ namespace {
 
 using namespace std::chrono_literals;
 using testing::MemorySink;
-using testing::PatternImage;
 using testing::ScriptedFrontEnd;
 
 // Writes down what each target reported, and on which thread.
@@ -74,10 +73,7 @@ struct Printers {
     DownloadParts Parts() {
         return {[this](const CharsetProfile& p, int cell, const ChosenFont&, Gauge&) {
                     ++renders;
-                    RenderResult r;
-                    r.image.Append(PatternImage(std::size_t(ImageLengthOf(p, cell))));
-                    r.DoubleByteLength = std::int32_t(DoubleByteLengthOf(p, cell));
-                    return r;
+                    return testing::PatternRendering(p, cell);
                 },
                 [this](const PortChoice& port, std::span<std::uint8_t> image, const FrameFields& f,
                        JobFrontEnd& ui) {

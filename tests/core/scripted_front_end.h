@@ -1,10 +1,11 @@
 #pragma once
-// A download job's front end for tests.
+// Stand-ins for a download job's front end and its rendering.
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "download_job.h"
+#include "memory_sink.h"
 
 namespace tavelin::testing {
 
@@ -32,5 +33,13 @@ class ScriptedFrontEnd : public JobFrontEnd {
     Gauge& ProgressGauge() override { return gauge; }
     void ShowFinish() override { events.push_back("Finish"); }
 };
+
+// An image of the profile's length in place of a rendered font.
+inline RenderResult PatternRendering(const CharsetProfile& profile, int cellSize) {
+    RenderResult r;
+    r.image.Append(PatternImage(std::size_t(ImageLengthOf(profile, cellSize))));
+    r.DoubleByteLength = std::int32_t(DoubleByteLengthOf(profile, cellSize));
+    return r;
+}
 
 }  // namespace tavelin::testing
