@@ -72,6 +72,23 @@ TEST_F(CupsCommandsTest, AQueueThatCannotPrintIsAnErrorAndNoFinish) {
     EXPECT_EQ(printer.Accepted(), 0u);
 }
 
+TEST_F(CupsCommandsTest, SeveralQueuesAtOnce) {
+    TcpListener first, second;
+    const std::string a = "cups:" + NewQueue(SocketUri(first));
+    const std::string b =
+        "ipp://" + scheduler_->Server() + "/printers/" + NewQueue(SocketUri(second));
+    auto args = KoreanDownload(a);
+    args.insert(args.end(), {"--port", b});
+    auto run = RunTavelin(args);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_TRUE(run.out.ends_with("\nFinish\n")) << run.out;
+    auto fromFirst = first.Received(0, 10s);
+    auto fromSecond = second.Received(0, 10s);
+    ASSERT_TRUE(fromFirst && fromSecond);
+    EXPECT_TRUE(*fromFirst == *fromSecond);
+    testing::ExpectUnifontKorean(*fromFirst);
+}
+
 TEST_F(CupsCommandsTest, ClearThroughAQueue) {
     TcpListener printer;
     const std::string queue = NewQueue(SocketUri(printer));
