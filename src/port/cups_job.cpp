@@ -212,7 +212,7 @@ bool CupsJob::Open(std::string_view target) {
         return false;
     }
 
-    jobId_ = cupsCreateJob(http, target_.queue.c_str(), options_.title.c_str(), 0, nullptr);
+    jobId_ = CreateJob();
     if (jobId_ == 0) {
         conn_.reset();
         return Fail(EIO, fmt::format("refused a new job: {}", cupsLastErrorString()));
@@ -229,6 +229,23 @@ bool CupsJob::Open(std::string_view target) {
     buffer_.clear();
     buffer_.reserve(options_.bufferSize);
     return true;
+}
+
+// Asked of the connection's own server: libcups's job helpers look the queue up on the user's
+// default server, which is not the one of an ipp:// target.
+int CupsJob::CreateJob() {
+    ipp_t* request = ippNewRequest(IPP_OP_CREATE_JOB);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr,
+                 PrinterUri(target_.queue).c_str());
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr,
+                 cupsUser());
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "job-name", nullptr,
+                 options_.title.c_str());
+    IppPtr answer = Ask(conn_->http, request);
+    ipp_attribute_t* id = answer && !IppFailed()
+                              ? ippFindAttribute(answer.get(), "job-id", IPP_TAG_INTEGER)
+                              : nullptr;
+    return id ? ippGetInteger(id, 0) : 0;
 }
 
 bool CupsJob::CheckQueue() {
@@ -333,6 +350,14 @@ bool CupsJob::FollowJob(const std::function<void()>& pump) {
         ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
                       static_cast<int>(std::size(kJobWanted)), nullptr, kJobWanted);
         IppPtr job = Ask(conn_->http, request);
+        if (cupsLastError() == IPP_STATUS_ERROR_NOT_FOUND) {
+            // A server that keeps no history forgets a job the moment it ends, however it ended.
+            ended_ = true;
+            return Fail(EIO, fmt::format("forgot job {} as soon as it ended, so whether the "
+                                         "printer got it is not known; have the server keep "
+                                         "job history (PreserveJobHistory Yes in cupsd.conf)",
+                                         jobId_));
+        }
         if (!job || IppFailed()) {
             return Fail(
                 EIO, fmt::format("lost track of job {} ({})", jobId_, RequestFailure(conn_->http)));

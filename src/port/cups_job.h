@@ -62,6 +62,7 @@ class CupsJob {
     bool Fail(int code, std::string reason);
     bool Flush();
     bool CheckQueue();
+    int CreateJob();
     bool FollowJob(const std::function<void()>& pump);
     void CancelUnfinished();
 

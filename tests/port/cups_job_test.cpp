@@ -11,6 +11,7 @@ namespace tavelin {
 namespace {
 
 using namespace std::chrono_literals;
+using testing::CupsScheduler;
 using testing::TcpListener;
 
 std::vector<std::uint8_t> SomeBytes(std::size_t n, unsigned seed) {
@@ -187,6 +188,28 @@ TEST_F(CupsJobTest, UnfinishedOrOverdueJobIsCanceled) {
         << overdue.Error();
     EXPECT_EQ(scheduler_->JobState(overdue.JobId()), IPP_JSTATE_CANCELED);
     printer.Release();
+}
+
+TEST(CupsJobWithoutHistory, AJobTheServerForgetsIsNotCalledDone) {
+    std::string why;
+    auto scheduler = CupsScheduler::Start(why, "PreserveJobHistory No");
+    if (!scheduler) {
+        if (::geteuid() == 0) GTEST_FAIL() << why;
+        GTEST_SKIP() << "no CUPS scheduler can run here: " << why;
+    }
+    TcpListener printer;
+    std::string error;
+    ASSERT_TRUE(scheduler->AddQueue(
+        "Forgetful", "socket://127.0.0.1:" + std::to_string(printer.Port()), "abort-job", error))
+        << error;
+    CupsJob job;
+    ASSERT_TRUE(job.Open("ipp://" + scheduler->Server() + "/printers/Forgetful")) << job.Error();
+    auto data = SomeBytes(1000, 4);
+    ASSERT_TRUE(job.Write(data.data(), data.size()));
+    EXPECT_FALSE(job.Finish());
+    EXPECT_NE(job.Error().find("whether the printer got it is not known"), std::string::npos)
+        << job.Error();
+    EXPECT_NE(job.Error().find("PreserveJobHistory"), std::string::npos) << job.Error();
 }
 
 }  // namespace

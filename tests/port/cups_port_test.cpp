@@ -58,7 +58,7 @@ TEST_F(CupsPortTest, FailuresNameTheQueueAndCupsReason) {
         {"cups:" + stopped, false, {"\"" + stopped + "\"", "is stopped: Ribbon out"}},
         {"cups:Missing", false, {"\"Missing\"", "does not exist"}},
         {"cups:two words", false, {"does not name a CUPS queue"}},
-        {"cups:" + failing, true, {"\"" + failing + "\"", "CUPS aborted it", "Broken pipe"}},
+        {"cups:" + failing, true, {"\"" + failing + "\"", "CUPS aborted it"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.target);

@@ -54,7 +54,8 @@ std::string PrinterUri(int port, const std::string& queue) {
 
 }  // namespace
 
-std::unique_ptr<CupsScheduler> CupsScheduler::Start(std::string& why) {
+std::unique_ptr<CupsScheduler> CupsScheduler::Start(std::string& why,
+                                                    const std::string& extraConfig) {
     if (::access(kCupsd, X_OK) != 0) {
         why = fmt::format("{} is not installed (package cups; scripts/install-deps)", kCupsd);
         return nullptr;
@@ -66,6 +67,7 @@ std::unique_ptr<CupsScheduler> CupsScheduler::Start(std::string& why) {
         return nullptr;
     }
     s->base_ = tmpl;
+    s->extraConfig_ = extraConfig;
     // Backends run as the lp user and must reach the spool below this folder.
     ::chmod(tmpl, 0755);
     // A port picked here can be taken before cupsd binds it: try a few.
@@ -101,8 +103,9 @@ Allow all
 Order deny,allow
 </Limit>
 </Policy>
+{}
 )",
-                                                    port_));
+                                                    port_, extraConfig_));
     std::string user;
     if (::geteuid() != 0) {
         // A scheduler not run by root runs everything as the user who started it.

@@ -10,7 +10,9 @@ namespace tavelin::testing {
 class CupsScheduler {
   public:
     // Starts cupsd and waits until it answers. Returns null and sets `why` when it cannot run.
-    static std::unique_ptr<CupsScheduler> Start(std::string& why);
+    // `extraConfig` goes at the end of cupsd.conf.
+    static std::unique_ptr<CupsScheduler> Start(std::string& why,
+                                                const std::string& extraConfig = {});
     ~CupsScheduler();
     CupsScheduler(const CupsScheduler&) = delete;
     CupsScheduler& operator=(const CupsScheduler&) = delete;
@@ -38,6 +40,7 @@ class CupsScheduler {
     void Stop();
 
     std::string base_;
+    std::string extraConfig_;
     int port_ = 0;
     pid_t pid_ = -1;
 };
