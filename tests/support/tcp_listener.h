@@ -15,7 +15,8 @@ class TcpListener {
   public:
     enum class Mode {
         Collect,     // read to the end, then close
-        ResetAfter,  // read `resetAfter` bytes, then drop the connection with a reset
+        ResetAfter,  // read `resetAfter` bytes, then drop the connection with a reset; the
+                     // sender can have no more than about 100 kB in flight
         Hold,        // read to the end, keep the connection open until Release()
     };
 
