@@ -1,0 +1,56 @@
+#include "radio_group.h"
+
+#include <algorithm>
+
+#include <QButtonGroup>
+#include <QGridLayout>
+#include <QRadioButton>
+
+namespace tavelin::gui {
+
+RadioGroup::RadioGroup(const QString& caption, const QStringList& items, int columns,
+                       QWidget* parent)
+    : QGroupBox(caption, parent), group_(new QButtonGroup(this)) {
+    auto* grid = new QGridLayout(this);
+    grid->setContentsMargins(8, 2, 4, 2);
+    grid->setHorizontalSpacing(4);
+    grid->setVerticalSpacing(0);
+    const int count = static_cast<int>(items.size());
+    const int rows = (count + columns - 1) / columns;
+    for (int i = 0; i < count; ++i) {
+        auto* item = new QRadioButton(items[i], this);
+        items_.append(item);
+        group_->addButton(item, i);
+        grid->addWidget(item, i % rows, i / rows);
+    }
+    for (int c = 0; c < columns; ++c) grid->setColumnStretch(c, 1);
+    connect(group_, &QButtonGroup::idToggled, this, [this](int, bool on) {
+        if (on) KeepOnlyCheckedTabStop(items_);
+    });
+    connect(group_, &QButtonGroup::idClicked, this, [this](int) { emit clicked(); });
+    KeepOnlyCheckedTabStop(items_);
+}
+
+int RadioGroup::ItemIndex() const {
+    return group_->checkedId();
+}
+
+void RadioGroup::SetItemIndex(int index) {
+    if (index >= 0 && index < Count()) items_[index]->setChecked(true);
+}
+
+QString RadioGroup::SelectedText() const {
+    const int index = ItemIndex();
+    return index >= 0 ? items_[index]->text() : QString();
+}
+
+void KeepOnlyCheckedTabStop(const QList<QRadioButton*>& buttons) {
+    const bool anyChecked =
+        std::any_of(buttons.begin(), buttons.end(), [](auto* b) { return b->isChecked(); });
+    for (int i = 0; i < buttons.size(); ++i) {
+        const bool stop = anyChecked ? buttons[i]->isChecked() : i == 0;
+        buttons[i]->setFocusPolicy(stop ? Qt::StrongFocus : Qt::ClickFocus);
+    }
+}
+
+}  // namespace tavelin::gui
