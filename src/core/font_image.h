@@ -9,9 +9,11 @@
 namespace tavelin {
 
 class FontImage {
-public:
+  public:
     void Reserve(std::size_t n) { bytes_.reserve(n); }
-    void Append(std::span<const std::uint8_t> rows) { bytes_.insert(bytes_.end(), rows.begin(), rows.end()); }
+    void Append(std::span<const std::uint8_t> rows) {
+        bytes_.insert(bytes_.end(), rows.begin(), rows.end());
+    }
     // Grows by n zero bytes and returns where they start, for a writer that fills a slice.
     std::uint8_t* Grow(std::size_t n) {
         auto at = bytes_.size();
@@ -25,7 +27,7 @@ public:
     std::span<std::uint8_t> MutableBytes() { return bytes_; }
     void Release() { std::vector<std::uint8_t>().swap(bytes_); }
 
-private:
+  private:
     std::vector<std::uint8_t> bytes_;
 };
 

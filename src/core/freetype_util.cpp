@@ -1,0 +1,37 @@
+#include "freetype_util.h"
+
+#include <fmt/format.h>
+
+#include <stdexcept>
+
+namespace tavelin {
+
+FreeTypeLibrary::FreeTypeLibrary() {
+    if (FT_Error err = FT_Init_FreeType(&lib_))
+        throw std::runtime_error("FreeType could not start: " + FreeTypeErrorText(err));
+}
+
+FreeTypeLibrary::~FreeTypeLibrary() {
+    FT_Done_FreeType(lib_);
+}
+
+std::string FreeTypeErrorText(FT_Error err) {
+    // The error list header builds its own table when these are defined.
+    // clang-format off
+#undef FTERRORS_H_
+#define FT_ERRORDEF(e, v, s) {e, s},
+#define FT_ERROR_START_LIST {
+#define FT_ERROR_END_LIST {0, nullptr}}
+    static const struct {
+        int code;
+        const char* text;
+    } kErrors[] =
+#include FT_ERRORS_H
+    ;
+    // clang-format on
+    for (const auto& e : kErrors)
+        if (e.text && e.code == err) return e.text;
+    return fmt::format("FreeType error {:#x}", err);
+}
+
+}  // namespace tavelin
