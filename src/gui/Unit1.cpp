@@ -12,7 +12,7 @@
 
 #include "Unit3.h"
 #include "charset_profiles.h"
-#include "font_catalog_bridge.h"
+#include "font_catalog.h"
 #include "font_dialog.h"
 #include "gauge_bar.h"
 #include "japanese_picture.h"
@@ -305,7 +305,8 @@ void TForm1::cbCountryChange() {
     for (auto* list : sizeLists_) list->hide();
     const int index = cbCountry->currentIndex();
     if (index < 0 || index >= static_cast<int>(Profiles.size())) return;
-    const QString face = DefaultFaceOf(Profiles[static_cast<std::size_t>(index)]);
+    const QString face =
+        QString::fromStdString(DefaultFaceText(Profiles[static_cast<std::size_t>(index)]));
     if (!face.isEmpty()) dlFont->SetFace(face);
     SizeList(index)->show();
 }

@@ -11,7 +11,8 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "font_catalog_bridge.h"
+#include "font_catalog.h"
+#include "font_error.h"
 
 namespace tavelin::gui {
 
@@ -30,6 +31,30 @@ constexpr NamedColor kColors[] = {
 };
 
 const char* const kStyleNames[] = {"Regular", "Italic", "Bold", "Bold Italic"};
+
+QString ScriptName(std::uint8_t charset) {
+    const Script* script = ScriptOf(charset);
+    return script ? QString::fromUtf8(script->displayName) : QString::number(charset);
+}
+
+// The sample is shown in the character set picked for it when a profile takes that set.
+const CharsetProfile& SampleProfile(const CharsetProfile& download, std::uint8_t charset) {
+    if (AcceptsCharset(download, charset)) return download;
+    for (const auto& profile : Profiles)
+        if (AcceptsCharset(profile, charset)) return profile;
+    return download;
+}
+
+// Ink black on white, one pixel a dot.
+QImage ToImage(const SampleBits& bits) {
+    QImage image(bits.width, bits.height, QImage::Format_Mono);
+    image.setColorTable({qRgb(255, 255, 255), qRgb(0, 0, 0)});
+    image.fill(0);
+    for (int y = 0; y < bits.height; ++y)
+        for (int x = 0; x < bits.width; ++x)
+            if (bits.Ink(x, y)) image.setPixel(x, y, 1);
+    return image;
+}
 
 int StyleRow(const FontStyle& style) {
     return (style.bold ? 2 : 0) + (style.italic ? 1 : 0);
@@ -51,7 +76,10 @@ FontChooser::FontChooser(QWidget* parent, const FontSettings& start, int minSize
 
     families_ = new QListWidget(this);
     families_->setObjectName("familyList");
-    families_->addItems(CellFitFamilies());
+    for (auto& family : ListCellFamilies()) {
+        families_->addItem(QString::fromStdString(family.family));
+        charsets_.push_back(std::move(family.charsets));
+    }
     styles_ = new QListWidget(this);
     styles_->setObjectName("styleList");
     for (const char* name : kStyleNames) styles_->addItem(name);
@@ -102,6 +130,8 @@ FontChooser::FontChooser(QWidget* parent, const FontSettings& start, int minSize
     grid->addWidget(new QLabel("Script:", this), 3, 1);
     grid->addWidget(scripts_, 3, 2);
     grid->addWidget(buttons_, 4, 0, 1, 3);
+    families_->setMinimumWidth(220);
+    sizes_->setMaximumWidth(80);
     grid->setColumnStretch(0, 2);
     grid->setColumnStretch(1, 1);
 
@@ -159,14 +189,14 @@ void FontChooser::FillScripts(std::uint8_t fallback) {
     // else the one picked before, else the face's first.
     const QSignalBlocker quiet(scripts_);
     scripts_->clear();
-    const auto* item = families_->currentItem();
-    if (item)
-        for (auto charset : SupportedCharsets(item->text()))
-            scripts_->addItem(CharsetName(charset), QVariant::fromValue(int{charset}));
+    const int row = families_->currentRow();
+    if (row >= 0)
+        for (auto charset : charsets_[static_cast<std::size_t>(row)])
+            scripts_->addItem(ScriptName(charset), QVariant::fromValue(int{charset}));
     const auto accepted = profile_.Accepted();
     if (std::none_of(accepted.begin(), accepted.end(), [this](auto c) { return SelectCharset(c); }))
         SelectCharset(fallback);
-    buttons_->button(QDialogButtonBox::Ok)->setEnabled(item != nullptr && scripts_->count() > 0);
+    buttons_->button(QDialogButtonBox::Ok)->setEnabled(row >= 0 && scripts_->count() > 0);
 }
 
 FontSettings FontChooser::Choice() const {
@@ -190,12 +220,14 @@ void FontChooser::UpdateSample() {
         sampleView_->clear();
         return;
     }
-    ChosenFont font;
-    font.face = choice.face.toStdString();
-    font.style = choice.style;
-    font.charset = choice.charset;
-    font.color = choice.color.rgb() & 0xFFFFFFu;
-    sample_ = DrawSample(font, cellSize_);
+    const ChosenFont font = ToChosenFont(choice);
+    try {
+        sample_ = ToImage(DrawSample(SampleProfile(profile_, font.charset), font, cellSize_));
+    } catch (const FontError& e) {
+        sample_ = QImage();
+        sampleView_->setText(QString::fromUtf8(e.what()));
+        return;
+    }
     const int zoom = std::max(1, 288 / std::max(1, sample_.width()));
     sampleView_->setPixmap(QPixmap::fromImage(sample_.scaled(sample_.size() * zoom)));
 }

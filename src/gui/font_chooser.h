@@ -2,6 +2,8 @@
 // The font chooser of a download: only faces fit for a dot-matrix cell, one size (the cell's),
 // the styles and effects, the character set to use the face in, and a sample of the dots.
 #include <QDialog>
+#include <cstdint>
+#include <vector>
 
 #include "charset_profiles.h"
 #include "font_dialog.h"
@@ -48,6 +50,7 @@ class FontChooser final : public QDialog {
     QLabel* sampleView_;
     QDialogButtonBox* buttons_;
     QImage sample_;
+    std::vector<std::vector<std::uint8_t>> charsets_;  // of each family, in list order
 };
 
 }  // namespace tavelin::gui

@@ -3,7 +3,7 @@
 #include <QApplication>
 #include <QPalette>
 
-#include "font_catalog_bridge.h"
+#include "font_catalog.h"
 #include "font_chooser.h"
 #include "modal_runner.h"
 
@@ -19,7 +19,7 @@ FontDialog::FontDialog(ModalRunner& modals, QWidget* owner)
 }
 
 QString FontDialog::ResolvedFace() const {
-    return ResolveFace(font_.face);
+    return QString::fromStdString(ResolveWindowsFace(font_.face.toStdString()));
 }
 
 void FontDialog::LimitToSize(int size) {
@@ -36,12 +36,18 @@ bool FontDialog::Execute(const CharsetProfile& profile) {
     return true;
 }
 
-ChosenFont FontDialog::Chosen() const {
+ChosenFont ToChosenFont(const FontSettings& settings) {
     ChosenFont chosen;
+    chosen.face = settings.face.toStdString();
+    chosen.style = settings.style;
+    chosen.charset = settings.charset;
+    chosen.color = settings.color.rgb() & 0xFFFFFFu;
+    return chosen;
+}
+
+ChosenFont FontDialog::Chosen() const {
+    ChosenFont chosen = ToChosenFont(font_);
     chosen.face = ResolvedFace().toStdString();
-    chosen.style = font_.style;
-    chosen.charset = font_.charset;
-    chosen.color = font_.color.rgb() & 0xFFFFFFu;
     return chosen;
 }
 

@@ -23,6 +23,9 @@ struct FontSettings {
     FontStyle style;
 };
 
+// The font as the core takes it, with the face as the settings name it.
+ChosenFont ToChosenFont(const FontSettings& settings);
+
 class FontDialog final : public QObject {
     Q_OBJECT
   public:

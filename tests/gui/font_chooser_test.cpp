@@ -75,8 +75,8 @@ class FontChooserTest : public QObject {
             for (int i = 0; i < list->count(); ++i) families << list->item(i)->text();
         });
         dialog.Execute(ProfileByIndex(0));
-        for (const char* fit : {"AR PL UMing TW", "AR PL UMing CN", "IPAMincho", "UnBatang",
-                                "WenQuanYi Zen Hei", "DejaVu Sans Mono"})
+        for (const char* fit : {"AR PL UMing TW", "AR PL UMing CN", "IPAMincho", "UnDotum",
+                                "WenQuanYi Zen Hei Mono", "DejaVu Sans Mono"})
             QVERIFY2(families.contains(fit), fit);
         for (const char* proportional : {"DejaVu Sans", "DejaVu Serif", "Nimbus Roman"})
             QVERIFY2(!families.contains(proportional), proportional);
@@ -88,7 +88,7 @@ class FontChooserTest : public QObject {
         QTest::newRow("Big5") << 0 << "AR PL UMing TW";
         QTest::newRow("GB") << 1 << "AR PL UMing CN";
         QTest::newRow("Japanese") << 2 << "IPAMincho";
-        QTest::newRow("Korean") << 3 << "UnBatang";
+        QTest::newRow("Korean") << 3 << "UnDotum";
     }
 
     void scriptProposesTheProfilesCharacterSet() {
