@@ -81,7 +81,11 @@ void BM_PlainFreeTypeLoop(benchmark::State& state) {
     FT_Done_Face(face);
     FT_Done_FreeType(lib);
 }
-BENCHMARK(BM_PlainFreeTypeLoop)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
+BENCHMARK(BM_PlainFreeTypeLoop)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime()
+    ->MinTime(3);
 
 void BM_RenderFontImage(benchmark::State& state) {
     ChosenFont font{kFamily, {}, CHINESEBIG5_CHARSET, 0};
@@ -97,6 +101,7 @@ BENCHMARK(BM_RenderFontImage)
     ->Arg(0)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
+    ->MeasureProcessCPUTime()
     ->MinTime(3);
 
 }  // namespace

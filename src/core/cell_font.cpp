@@ -11,27 +11,16 @@
 
 #include "Unit2.h"
 #include "font_error.h"
-#include "font_source.h"
 #include "freetype_util.h"
 
 namespace tavelin {
-
-struct CellFont::Face {
-    FreeTypeLibrary lib;
-    std::shared_ptr<const FontSource> source;
-    FT_Face face = nullptr;
-    FT_Int32 loadFlags = 0;
-    ~Face() {
-        if (face) FT_Done_Face(face);
-    }
-};
 
 CellFont::CellFont(const LogFont& record)
     : CellFont(record,
                LocateFont(record.lfFaceName, record.lfWeight >= FW_BOLD, record.lfItalic != 0)) {}
 
 CellFont::CellFont(const LogFont& record, const FontFile& file)
-    : record_(record), file_(file), codes_(record.lfCharSet), face_(std::make_unique<Face>()) {
+    : record_(record), file_(file), codes_(record.lfCharSet) {
     Open();
 }
 
@@ -67,14 +56,8 @@ const unsigned char* BitmapRow(const FT_Bitmap& bm, unsigned r) {
 
 void CellFont::Open() {
     const std::string& name = record_.lfFaceName;
-    face_->source = OpenFontSource(file_.path);
-    FT_Error err =
-        FT_New_Memory_Face(face_->lib.get(), face_->source->Data(),
-                           static_cast<FT_Long>(face_->source->Size()), file_.index, &face_->face);
-    if (err)
-        throw FontError("cannot read the font " + name + " (" + file_.path +
-                        "): " + FreeTypeErrorText(err));
-    FT_Face face = face_->face;
+    face_ = std::make_unique<OpenedFace>(file_.path, file_.index, name);
+    FT_Face face = face_->get();
     if (!FT_IS_SCALABLE(face) || face->units_per_EM == 0)
         throw FontError("the font " + name + " (" + file_.path +
                         ") has no outlines; choose a TrueType or OpenType font");
@@ -103,13 +86,13 @@ void CellFont::Open() {
     }
     if (strike >= 0 && FT_Select_Size(face, strike) == 0) {
         useStrike_ = true;
-        face_->loadFlags = FT_LOAD_TARGET_MONO;
+        loadFlags_ = FT_LOAD_TARGET_MONO;
     } else {
         FT_Size_RequestRec req{FT_SIZE_REQUEST_TYPE_NOMINAL, 0, ppem64, 0, 0};
-        if ((err = FT_Request_Size(face, &req)))
+        if (FT_Error err = FT_Request_Size(face, &req))
             throw FontError("the font " + name + " cannot be scaled to " + std::to_string(n) +
                             " pixels: " + FreeTypeErrorText(err));
-        face_->loadFlags = FT_LOAD_TARGET_MONO | FT_LOAD_NO_BITMAP;
+        loadFlags_ = FT_LOAD_TARGET_MONO | FT_LOAD_NO_BITMAP;
     }
 
     // Underline and strikeout from the font's own metrics, as rows below the top.
@@ -129,21 +112,21 @@ void CellFont::Open() {
 }
 
 double CellFont::PixelsPerEm() const {
-    const auto& m = face_->face->size->metrics;
+    const auto& m = face_->get()->size->metrics;
     if (useStrike_) return m.y_ppem;
-    return static_cast<double>(FT_MulFix(face_->face->units_per_EM, m.y_scale)) / 64.0;
+    return static_cast<double>(FT_MulFix(face_->get()->units_per_EM, m.y_scale)) / 64.0;
 }
 
 bool CellFont::HasGlyph(char32_t ch) const {
-    return FT_Get_Char_Index(face_->face, ch) != 0;
+    return FT_Get_Char_Index(face_->get(), ch) != 0;
 }
 
 bool CellFont::Draw(char32_t ch, GlyphCell& cell) {
-    FT_Face face = face_->face;
+    FT_Face face = face_->get();
     FT_UInt index = FT_Get_Char_Index(face, ch);
     if (index == 0) return false;
     // A glyph the face cannot load or render counts as missing; the run goes on.
-    if (FT_Load_Glyph(face, index, face_->loadFlags)) return false;
+    if (FT_Load_Glyph(face, index, loadFlags_)) return false;
     FT_GlyphSlot slot = face->glyph;
     if (slot->format == FT_GLYPH_FORMAT_OUTLINE) {
         if (synthItalic_) FT_GlyphSlot_Oblique(slot);

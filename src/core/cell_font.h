@@ -12,6 +12,7 @@
 namespace tavelin {
 
 class GlyphCell;
+class OpenedFace;
 
 class CellFont {
   public:
@@ -49,8 +50,8 @@ class CellFont {
     LogFont record_;
     FontFile file_;
     CodePage codes_;
-    struct Face;
-    std::unique_ptr<Face> face_;
+    std::unique_ptr<OpenedFace> face_;
+    std::int32_t loadFlags_ = 0;
     int ascent_ = 0;
     bool useStrike_ = false;
     bool synthBold_ = false;

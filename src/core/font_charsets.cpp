@@ -11,7 +11,6 @@
 #include "font_catalog.h"
 #include "font_error.h"
 #include "font_lookup.h"
-#include "font_source.h"
 #include "fontconfig_lock.h"
 #include "freetype_util.h"
 
@@ -68,14 +67,8 @@ const Script* ScriptNamed(std::string_view name) {
 
 std::vector<std::uint8_t> SupportedCharsets(std::string_view familyOrFile) {
     FontFile file = LocateFont(familyOrFile);
-    auto source = OpenFontSource(file.path);
-    FreeTypeLibrary lib;
-    FT_Face face = nullptr;
-    if (FT_Error err = FT_New_Memory_Face(lib.get(), source->Data(),
-                                          static_cast<FT_Long>(source->Size()), file.index, &face))
-        throw FontError("cannot read the font " + std::string(familyOrFile) + " (" + file.path +
-                        "): " + FreeTypeErrorText(err));
-    std::unique_ptr<FT_FaceRec, decltype(&FT_Done_Face)> owner(face, FT_Done_Face);
+    OpenedFace opened(file.path, file.index, familyOrFile);
+    FT_Face face = opened.get();
 
     std::vector<std::uint8_t> sets;
     unsigned long bits = 0;

@@ -8,10 +8,11 @@
 #include <array>
 #include <map>
 #include <memory>
+#include <optional>
+#include <span>
 
 #include "font_catalog.h"
 #include "font_error.h"
-#include "font_source.h"
 #include "fontconfig_lock.h"
 #include "freetype_util.h"
 
@@ -50,29 +51,34 @@ bool CoversCjk(FcPattern* p) {
     return false;
 }
 
-// fontconfig marks few CJK fonts monospaced; what a cell needs is that the ideographs (or the
-// Hangul syllables) all take one advance.
+// Whether the characters the face has of these share one advance; nullopt when it has fewer
+// than two of them.
+std::optional<bool> ShareAdvance(FT_Face face, std::span<const char32_t> probe) {
+    FT_Fixed first = 0;
+    int found = 0;
+    bool same = true;
+    for (char32_t ch : probe) {
+        FT_UInt gi = FT_Get_Char_Index(face, ch);
+        FT_Fixed advance = 0;
+        if (!gi || FT_Get_Advance(face, gi, FT_LOAD_NO_SCALE, &advance)) continue;
+        if (found++ == 0) first = advance;
+        same = same && advance == first;
+    }
+    if (found < 2) return std::nullopt;
+    return same;
+}
+
+// fontconfig marks few CJK fonts monospaced; what a cell needs is that the ideographs (the
+// Hangul syllables in a face without them) all take one advance. Kana may be wider.
 bool IdeographsShareAdvance(const std::string& path, int index) {
-    constexpr std::array<char32_t, 9> kProbe = {0x4E00, 0x570B, 0x56FD, 0x6C38, 0x9F8D,
-                                                0x3042, 0xAC00, 0xD55C, 0xD7A3};
+    constexpr std::array<char32_t, 6> kIdeographs = {0x4E00, 0x570B, 0x56FD,
+                                                     0x6C38, 0x9F8D, 0x9F98};
+    constexpr std::array<char32_t, 3> kHangul = {0xAC00, 0xD55C, 0xD7A3};
     try {
-        auto source = OpenFontSource(path);
-        FreeTypeLibrary lib;
-        FT_Face face = nullptr;
-        if (FT_New_Memory_Face(lib.get(), source->Data(), static_cast<FT_Long>(source->Size()),
-                               index, &face))
-            return false;
-        std::unique_ptr<FT_FaceRec, decltype(&FT_Done_Face)> owner(face, FT_Done_Face);
-        FT_Fixed first = -1;
-        int found = 0;
-        for (char32_t ch : kProbe) {
-            FT_UInt gi = FT_Get_Char_Index(face, ch);
-            FT_Fixed advance = 0;
-            if (!gi || FT_Get_Advance(face, gi, FT_LOAD_NO_SCALE, &advance)) continue;
-            if (found++ == 0) first = advance;
-            if (advance != first) return false;
-        }
-        return found >= 2;
+        OpenedFace opened(path, index, path);
+        FT_Face face = opened.get();
+        if (auto han = ShareAdvance(face, kIdeographs)) return *han;
+        return ShareAdvance(face, kHangul).value_or(false);
     } catch (const FontError&) {
         return false;
     }

@@ -34,15 +34,8 @@ namespace {
 // The face's own family and style, as the font file states them; fontconfig's match reports the
 // style it was asked for when it would synthesise it.
 FontFile ReadFace(const std::string& path, int index, std::string family) {
-    auto source = OpenFontSource(path);
-    FreeTypeLibrary lib;
-    FT_Face face = nullptr;
-    FT_Error err = FT_New_Memory_Face(lib.get(), source->Data(),
-                                      static_cast<FT_Long>(source->Size()), index, &face);
-    if (err)
-        throw FontError("cannot read the font file " + path + ": " + FreeTypeErrorText(err) +
-                        "; give a TrueType or OpenType font file or an installed family name");
-    std::unique_ptr<FT_FaceRec, decltype(&FT_Done_Face)> owner(face, FT_Done_Face);
+    OpenedFace opened(path, index, family.empty() ? path : family);
+    FT_Face face = opened.get();
     bool bold = (face->style_flags & FT_STYLE_FLAG_BOLD) != 0;
     if (auto* os2 = static_cast<TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
         os2 && os2->version != 0xFFFFu)

@@ -4,6 +4,8 @@
 
 #include <stdexcept>
 
+#include "font_error.h"
+
 namespace tavelin {
 
 FreeTypeLibrary::FreeTypeLibrary() {
@@ -13,6 +15,21 @@ FreeTypeLibrary::FreeTypeLibrary() {
 
 FreeTypeLibrary::~FreeTypeLibrary() {
     FT_Done_FreeType(lib_);
+}
+
+OpenedFace::OpenedFace(const std::string& path, int index, std::string_view font)
+    : source_(OpenFontSource(path)) {
+    if (FT_Error err = FT_New_Memory_Face(lib_.get(), source_->Data(),
+                                          static_cast<FT_Long>(source_->Size()), index, &face_)) {
+        std::string what = font == path ? "the font file " + path
+                                        : "the font " + std::string(font) + " (" + path + ")";
+        throw FontError("cannot read " + what + ": " + FreeTypeErrorText(err) +
+                        "; give a TrueType or OpenType font file or an installed family name");
+    }
+}
+
+OpenedFace::~OpenedFace() {
+    if (face_) FT_Done_Face(face_);
 }
 
 std::string FreeTypeErrorText(FT_Error err) {

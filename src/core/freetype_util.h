@@ -1,10 +1,14 @@
 #pragma once
 // Small FreeType helpers: a library per owner (FreeType libraries are not shared between
-// threads) and readable error texts.
+// threads), a face opened from a shared mapping of its file, and readable error texts.
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include <memory>
 #include <string>
+#include <string_view>
+
+#include "font_source.h"
 
 namespace tavelin {
 
@@ -18,6 +22,24 @@ class FreeTypeLibrary {
 
   private:
     FT_Library lib_ = nullptr;
+};
+
+// One face of a font file, with a library of its own: use it on one thread at a time.
+class OpenedFace {
+  public:
+    // Throws FontError naming `font` (as the user named it) and the file when the face
+    // cannot be read.
+    OpenedFace(const std::string& path, int index, std::string_view font);
+    ~OpenedFace();
+    OpenedFace(const OpenedFace&) = delete;
+    OpenedFace& operator=(const OpenedFace&) = delete;
+    FT_Face get() const { return face_; }
+    FT_Face operator->() const { return face_; }
+
+  private:
+    FreeTypeLibrary lib_;
+    std::shared_ptr<const FontSource> source_;
+    FT_Face face_ = nullptr;
 };
 
 std::string FreeTypeErrorText(FT_Error err);

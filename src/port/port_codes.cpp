@@ -29,4 +29,10 @@ std::optional<PortCode> PortCodeOfName(std::string_view name) {
     return std::nullopt;
 }
 
+const PortEntry* PortEntryOfLinuxDevice(std::string_view path) {
+    for (const auto& e : PortTable)
+        if (!e.LinuxDevice.empty() && e.LinuxDevice == path) return &e;
+    return nullptr;
+}
+
 }  // namespace tavelin

@@ -82,6 +82,7 @@ TEST(RenderFontImage, KanaFollowCode7FAndCodeA0IsEmpty) {
     auto font = Font(test::kUnifont, SHIFTJIS_CHARSET);
     EXPECT_EQ(Slice(r, 0, 48, start), std::vector<std::uint8_t>(48, 0));  // code 0
     EXPECT_EQ(Slice(r, 0x7E, 48, start), DrawAlone(font, 16, 24, "~", true));
+    EXPECT_EQ(Slice(r, 0x7F, 48, start), DrawAlone(font, 16, 24, "\x7F", true));
     EXPECT_EQ(Slice(r, 128, 48, start), std::vector<std::uint8_t>(48, 0));  // 0xA0
     EXPECT_EQ(Slice(r, 129, 48, start), DrawAlone(font, 16, 24, "\xA1", true));
     EXPECT_GT(test::InkCount(Slice(r, 129, 48, start)), 0);

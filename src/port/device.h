@@ -1,0 +1,127 @@
+#pragma once
+// The device seam under TCom: one open printer connection, written without blocking.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <system_error>
+
+namespace tavelin {
+
+enum class WriteResult {
+    Done,     // the device took every byte
+    Pending,  // the device holds the rest and takes it as it can
+    Failed,   // the device refused; LastError() tells why
+};
+
+// Line settings in the codes the port logic passes.
+struct SerialState {
+    std::uint32_t BaudRate = 0;
+    std::uint8_t Parity = 0;    // 0 none, 1 odd, 2 even
+    std::uint8_t ByteSize = 8;  // data bits
+    std::uint8_t StopBits = 0;  // 0 one, 2 two
+};
+
+// Milliseconds. Reads are never done here; the write values bound waits for completion.
+struct SerialTimeouts {
+    std::uint32_t ReadIntervalTimeout = 0;
+    std::uint32_t ReadTotalTimeoutMultiplier = 0;
+    std::uint32_t ReadTotalTimeoutConstant = 0;
+    std::uint32_t WriteTotalTimeoutMultiplier = 0;
+    std::uint32_t WriteTotalTimeoutConstant = 0;
+};
+
+enum class Cts {
+    Asserted,
+    Low,
+    NoModemLines,  // a pty or an adapter without handshake lines: nothing to wait for
+    Unknown,       // the status could not be read
+};
+
+class Device {
+  public:
+    virtual ~Device() = default;
+
+    // Starts writing `data`. Bytes not taken at once are copied and kept until the device takes
+    // them, after any bytes still kept from earlier writes, so the caller's buffer may go away.
+    virtual WriteResult Write(std::span<const std::uint8_t> data) = 0;
+    // Whether everything handed to Write has been taken. With `wait`, waits for it within the
+    // write time-outs.
+    virtual bool Completed(bool wait) = 0;
+    // Bytes the system has taken since the open, and bytes still kept here.
+    virtual std::uint64_t BytesTaken() const = 0;
+    virtual std::uint64_t BytesKept() const = 0;
+    // Waits until the device has passed on everything (the line is drained, the peer has it),
+    // pumping `pump` between short waits; gives up after `stallLimitMs` without progress.
+    virtual bool Drain(int stallLimitMs, const std::function<void()>& pump) = 0;
+
+    // Serial line; devices without a line answer false or ignore the call.
+    virtual bool GetState(SerialState& state) = 0;
+    virtual bool SetState(const SerialState& state) = 0;
+    virtual void SetQueueSizes(std::uint32_t input, std::uint32_t output) = 0;
+    virtual bool GetTimeouts(SerialTimeouts& timeouts) = 0;
+    virtual void SetTimeouts(const SerialTimeouts& timeouts) = 0;
+    virtual std::uint32_t GetEventMask() = 0;
+    virtual void SetEventMask(std::uint32_t mask) = 0;
+    virtual Cts ClearToSend() = 0;
+
+    // The errno of the last operation that failed; 0 when none did.
+    virtual int LastError() const = 0;
+    // A write failed for good (the device went away, the peer closed): nothing more goes out.
+    virtual bool Broken() const = 0;
+    // The file system path or address behind the device, for messages.
+    virtual std::string Path() const = 0;
+};
+
+// What an open through a target gives back.
+struct OpenedTarget {
+    std::unique_ptr<Device> device;
+    std::int32_t kind = 0;  // a PortKind of port_codes.h
+    std::string path;
+    // Line settings a serial: target fixes; they win over the rate a command asks for.
+    std::optional<std::uint32_t> baud;
+    std::optional<char> parity;
+    std::optional<int> dataBits;
+    std::optional<int> stopBits;
+};
+
+// A device that could not be opened: the system's reason and the path it concerns.
+class DeviceError : public std::system_error {
+  public:
+    DeviceError(int error, std::string path, const std::string& what, std::string reason = {})
+        : std::system_error(error, std::generic_category(), what),
+          path_(std::move(path)),
+          reason_(std::move(reason)) {}
+    const std::string& path() const noexcept { return path_; }
+    // A reason in words when errno alone does not say it (an unknown host name); else empty.
+    const std::string& reason() const noexcept { return reason_; }
+
+  private:
+    std::string path_;
+    std::string reason_;
+};
+
+// A target text that names nothing this program can open.
+class TargetError : public std::invalid_argument {
+  public:
+    using std::invalid_argument::invalid_argument;
+};
+
+class DeviceOpener {
+  public:
+    virtual ~DeviceOpener() = default;
+    // "LPT1", "LPT2", "COM1".."COM4", a USB printer path beginning "\\?\", or a device path.
+    // Throws DeviceError.
+    virtual std::unique_ptr<Device> OpenName(std::string_view name) = 0;
+    // The Linux node a name stands for ("COM3" -> "/dev/ttyS2"); empty when it has none.
+    virtual std::string PathOf(std::string_view name) const = 0;
+    // A device path or URI (serial:, parallel:, socket://, file:, ...). Throws DeviceError or
+    // TargetError.
+    virtual OpenedTarget OpenTarget(std::string_view target) = 0;
+};
+
+}  // namespace tavelin

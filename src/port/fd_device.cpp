@@ -1,0 +1,151 @@
+#include "fd_device.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+namespace tavelin {
+
+namespace {
+
+// Kept bytes are moved to the front once this many have gone out before them.
+constexpr std::size_t kCompactAt = 64 * 1024;
+// A completion wait with no write time-outs set still ends.
+constexpr int kDefaultCompletionWaitMs = 60'000;
+// Slice of a drain wait between two message pumps.
+constexpr int kDrainSliceMs = 10;
+
+}  // namespace
+
+FdDevice::FdDevice(SysCalls& sys, UniqueFd fd, std::string path)
+    : sys_(sys), fd_(std::move(fd)), path_(std::move(path)) {}
+
+ssize_t FdDevice::WriteSome(const std::uint8_t* data, std::size_t size) {
+    return sys_.Write(fd_.get(), data, size);
+}
+
+void FdDevice::Fail(int error) {
+    lastError_ = error;
+    broken_ = true;
+    kept_.clear();
+    keptHead_ = 0;
+}
+
+std::size_t FdDevice::Put(const std::uint8_t* data, std::size_t size) {
+    std::size_t done = 0;
+    while (done < size && !broken_) {
+        const ssize_t n = WriteSome(data + done, size - done);
+        if (n > 0) {
+            done += static_cast<std::size_t>(n);
+            taken_ += static_cast<std::uint64_t>(n);
+        } else if (n < 0 && errno == EINTR) {
+            continue;
+        } else if (n == 0 || errno == EAGAIN || errno == EWOULDBLOCK) {
+            break;  // full for now; the rest waits
+        } else {
+            Fail(errno);
+        }
+    }
+    return done;
+}
+
+void FdDevice::Keep(const std::uint8_t* data, std::size_t size) {
+    if (keptHead_ >= kCompactAt && keptHead_ * 2 >= kept_.size()) {
+        kept_.erase(kept_.begin(), kept_.begin() + static_cast<std::ptrdiff_t>(keptHead_));
+        keptHead_ = 0;
+    }
+    kept_.insert(kept_.end(), data, data + size);
+}
+
+void FdDevice::Push() {
+    if (BytesKept() == 0) return;
+    keptHead_ += Put(kept_.data() + keptHead_, BytesKept());
+    if (keptHead_ == kept_.size()) {
+        kept_.clear();
+        keptHead_ = 0;
+    }
+}
+
+WriteResult FdDevice::Write(std::span<const std::uint8_t> data) {
+    if (broken_) return WriteResult::Failed;
+    if (BytesKept() == 0) {
+        const auto done = Put(data.data(), data.size());
+        if (!broken_ && done < data.size()) Keep(data.data() + done, data.size() - done);
+    } else {
+        Keep(data.data(), data.size());
+        Push();
+    }
+    if (broken_) return WriteResult::Failed;
+    return BytesKept() == 0 ? WriteResult::Done : WriteResult::Pending;
+}
+
+bool FdDevice::WaitWritable(int timeoutMs) {
+    pollfd p{fd_.get(), POLLOUT, 0};
+    const int n = sys_.Poll(&p, 1, timeoutMs);
+    if (n < 0 && errno != EINTR) {
+        Fail(errno);
+        return false;
+    }
+    if (n > 0 && (p.revents & (POLLERR | POLLNVAL)) != 0 && (p.revents & POLLOUT) == 0) {
+        // The write itself tells the reason; try it.
+        Push();
+    }
+    return !broken_;
+}
+
+bool FdDevice::Completed(bool wait) {
+    Push();
+    if (broken_) return false;
+    if (BytesKept() == 0) return true;
+    if (!wait) return false;
+    const auto perByte = static_cast<std::uint64_t>(timeouts_.WriteTotalTimeoutMultiplier);
+    auto limitMs = timeouts_.WriteTotalTimeoutConstant + perByte * BytesKept();
+    if (limitMs == 0) limitMs = kDefaultCompletionWaitMs;
+    const auto end = Clock::now() + std::chrono::milliseconds(limitMs);
+    while (BytesKept() > 0 && !broken_) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
+        if (left <= 0) {
+            lastError_ = ETIMEDOUT;
+            return false;
+        }
+        if (!WaitWritable(static_cast<int>(std::min<long long>(left, 1000)))) return false;
+        Push();
+    }
+    return !broken_;
+}
+
+bool FdDevice::Drain(int stallLimitMs, const std::function<void()>& pump) {
+    auto lastProgress = Clock::now();
+    while (!broken_) {
+        const auto before = BytesKept();
+        Push();
+        if (broken_) return false;
+        if (BytesKept() == 0) break;
+        if (BytesKept() < before) lastProgress = Clock::now();
+        if (Clock::now() - lastProgress > std::chrono::milliseconds(stallLimitMs)) {
+            lastError_ = ETIMEDOUT;
+            return false;
+        }
+        if (!WaitWritable(kDrainSliceMs)) return false;
+        if (pump) pump();
+    }
+    return !broken_ && DrainBeyond(stallLimitMs, pump);
+}
+
+bool FdDevice::GetState(SerialState&) {
+    lastError_ = ENOTTY;
+    return false;
+}
+
+bool FdDevice::SetState(const SerialState&) {
+    lastError_ = ENOTTY;
+    return false;
+}
+
+bool FdDevice::GetTimeouts(SerialTimeouts& timeouts) {
+    timeouts = timeouts_;
+    return true;
+}
+
+}  // namespace tavelin

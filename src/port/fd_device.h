@@ -1,0 +1,73 @@
+#pragma once
+// A device on a non-blocking file descriptor: what every Linux backend shares. Bytes the system
+// does not take at once are kept here, in order, and pushed on at every later call.
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "device.h"
+#include "syscalls.h"
+
+namespace tavelin {
+
+class FdDevice : public Device {
+  public:
+    FdDevice(SysCalls& sys, UniqueFd fd, std::string path);
+
+    WriteResult Write(std::span<const std::uint8_t> data) override;
+    bool Completed(bool wait) override;
+    std::uint64_t BytesTaken() const override { return taken_; }
+    std::uint64_t BytesKept() const override { return kept_.size() - keptHead_; }
+    bool Drain(int stallLimitMs, const std::function<void()>& pump) override;
+
+    // No line: these answer "not a tty" or keep the values for show.
+    bool GetState(SerialState& state) override;
+    bool SetState(const SerialState& state) override;
+    void SetQueueSizes(std::uint32_t, std::uint32_t) override {}
+    bool GetTimeouts(SerialTimeouts& timeouts) override;
+    void SetTimeouts(const SerialTimeouts& timeouts) override { timeouts_ = timeouts; }
+    std::uint32_t GetEventMask() override { return eventMask_; }
+    void SetEventMask(std::uint32_t mask) override { eventMask_ = mask; }
+    Cts ClearToSend() override { return Cts::NoModemLines; }
+
+    int LastError() const override { return lastError_; }
+    bool Broken() const override { return broken_; }
+    std::string Path() const override { return path_; }
+
+  protected:
+    using Clock = std::chrono::steady_clock;
+
+    // One attempt of the system's write: bytes taken, or -1 with errno.
+    virtual ssize_t WriteSome(const std::uint8_t* data, std::size_t size);
+    // After everything kept has gone to the system: wait until it has passed it on.
+    virtual bool DrainBeyond(int /*stallLimitMs*/, const std::function<void()>& /*pump*/) {
+        return true;
+    }
+    // Waits up to `timeoutMs` for room to write; false on an error other than EINTR.
+    bool WaitWritable(int timeoutMs);
+    void Fail(int error);
+    void Note(int error) { lastError_ = error; }
+    SysCalls& sys() { return sys_; }
+    int fd() const { return fd_.get(); }
+
+  private:
+    // Hands kept bytes to the system until it stops taking them.
+    void Push();
+    // Writes from `data` until the system stops taking; returns the bytes taken.
+    std::size_t Put(const std::uint8_t* data, std::size_t size);
+    void Keep(const std::uint8_t* data, std::size_t size);
+
+    SysCalls& sys_;
+    UniqueFd fd_;
+    std::string path_;
+    std::vector<std::uint8_t> kept_;
+    std::size_t keptHead_ = 0;
+    std::uint64_t taken_ = 0;
+    int lastError_ = 0;
+    bool broken_ = false;
+    SerialTimeouts timeouts_{};
+    std::uint32_t eventMask_ = 0;
+};
+
+}  // namespace tavelin

@@ -1,0 +1,465 @@
+#include "printer_port.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <climits>
+#include <cmath>
+#include <system_error>
+
+#include "usb_discovery.h"
+
+namespace tavelin {
+
+namespace {
+
+std::string Upper(std::string_view s) {
+    std::string out(s);
+    std::transform(out.begin(), out.end(), out.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    return out;
+}
+
+std::uint8_t ParityCode(char parity) {
+    switch (parity) {
+        case 'O':
+        case 'o':
+            return 1;
+        case 'E':
+        case 'e':
+            return 2;
+        default:
+            return 0;
+    }
+}
+
+bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
+    return Upper(text.substr(0, prefix.size())) == Upper(prefix);
+}
+
+// What a target text most likely is, before it opens: for the advice when it does not.
+DeviceClass GuessClass(std::string_view target) {
+    if (StartsWithNoCase(target, "serial:") || target.find("/tty") != std::string_view::npos)
+        return DeviceClass::Serial;
+    if (StartsWithNoCase(target, "parallel:") || target.starts_with("/dev/lp") ||
+        target.starts_with("/dev/parport"))
+        return DeviceClass::Parallel;
+    if (target.starts_with("/dev/usb/lp")) return DeviceClass::UsbPrinter;
+    if (StartsWithNoCase(target, "socket://")) return DeviceClass::Network;
+    if (StartsWithNoCase(target, "file:")) return DeviceClass::File;
+    return DeviceClass::Other;
+}
+
+DeviceClass ClassOfKind(std::int32_t kind) {
+    if ((kind >= 1 && kind <= 4) || kind == kSerialDeviceKind) return DeviceClass::Serial;
+    switch (kind) {
+        case kParallelKind:
+            return DeviceClass::Parallel;
+        case kUsbPrinterKind:
+            return DeviceClass::UsbPrinter;
+        case kSocketKind:
+            return DeviceClass::Network;
+        case kFileKind:
+            return DeviceClass::File;
+        default:
+            return DeviceClass::Other;
+    }
+}
+
+}  // namespace
+
+TCom::TCom() : TCom(LinuxPortPlatform()) {}
+
+TCom::TCom(const PortPlatform& platform) : platform_(platform) {}
+
+TCom::~TCom() {
+    ClosePort();
+}
+
+// ---- opening ----------------------------------------------------------------------------
+
+void TCom::ResetForOpen(std::string_view name) {
+    ClosePort();
+    DeviceName = std::string(name);
+    PollCount = 0;
+    ctsStalled_ = false;
+    bytesAtClose_ = 0;
+    path_.clear();
+    fixedBaud_.reset();
+    fixedParity_.reset();
+    fixedDataBits_.reset();
+    fixedStopBits_.reset();
+}
+
+bool TCom::OpenPort(PortCode code, int TimeoutFactor) {
+    LptByteCount = 0;
+    const auto* entry = PortEntryOf(code);
+    if (entry == nullptr) {
+        ResetForOpen("");
+        Record(EINVAL, fmt::format("is not a port: there is no port with code {}", code));
+        return false;
+    }
+    PortKind = entry->Kind;
+    std::string name(entry->DeviceName);
+    if (code == kUsbPortCode) {
+        name = FindUsbPrinterPath(platform_.registry, 1);
+        if (name.size() > kMaxDeviceName) {
+            ResetForOpen(name);
+            extended_ = false;
+            deviceClass_ = DeviceClass::UsbPrinter;
+            Record(ENAMETOOLONG, fmt::format("has a path of {} characters; at most {} fit",
+                                             name.size(), kMaxDeviceName));
+            return false;
+        }
+    }
+    if (!OpenDevice(name, TimeoutFactor)) {
+        ClosePort();
+        return false;
+    }
+    return true;
+}
+
+bool TCom::OpenDevice(std::string_view name, int TimeoutFactor) {
+    ResetForOpen(name);
+    extended_ = false;
+    deviceClass_ = !DeviceName.empty() && DeviceName[0] == 'C' ? DeviceClass::Serial
+                   : StartsWithNoCase(DeviceName, "LPT")       ? DeviceClass::Parallel
+                   : PortKind == kUsbPortCode                  ? DeviceClass::UsbPrinter
+                                                               : DeviceClass::Other;
+    path_ = platform_.devices.PathOf(name);
+    try {
+        Handle = platform_.devices.OpenName(name);
+    } catch (const DeviceError& e) {
+        lastError_ = e.code().value();
+        if (name.empty() && PortKind == kUsbPortCode) {
+            Record(ENOENT,
+                   "found no printer (none under /sys/class/usbmisc): is it plugged in "
+                   "and switched on?");
+        } else {
+            RecordOpenFailure(lastError_, e.path().empty() ? path_ : e.path(), e.reason());
+        }
+        return false;
+    }
+    path_ = Handle->Path();
+    if (TimeoutFactor < kKeepTimeoutsFactor && IsSerial()) SetUpSerialTimeouts(TimeoutFactor);
+    if (IsUsbPrinterPath(DeviceName)) return true;
+    if (!IsLptName()) {
+        SetBaudRate(9600);
+        SetUpSerialQueues();
+    }
+    if (IsLptName()) return IsParallelReady();
+    if (!WaitClearToSend()) {
+        Record(ETIMEDOUT,
+               "does not assert clear-to-send (CTS) within 4 seconds: is the printer on and "
+               "connected with a cable that carries the handshake lines?");
+        return false;
+    }
+    return true;
+}
+
+bool TCom::OpenTarget(std::string_view target, int TimeoutFactor) {
+    if (const auto code = PortCodeOfName(target)) return OpenPort(*code, TimeoutFactor);
+    return OpenExtended(target, TimeoutFactor);
+}
+
+bool TCom::OpenExtended(std::string_view target, int TimeoutFactor) {
+    LptByteCount = 0;
+    ResetForOpen(target);
+    extended_ = true;
+    line_ = Line::Other;
+    deviceClass_ = GuessClass(target);
+    OpenedTarget opened;
+    try {
+        opened = platform_.devices.OpenTarget(target);
+    } catch (const TargetError& e) {
+        lastError_ = EINVAL;
+        Record(EINVAL, e.what());
+        return false;
+    } catch (const DeviceError& e) {
+        lastError_ = e.code().value();
+        RecordOpenFailure(lastError_, e.path(), e.reason());
+        return false;
+    }
+    Handle = std::move(opened.device);
+    path_ = opened.path;
+    PortKind = opened.kind;
+    deviceClass_ = ClassOfKind(opened.kind);
+    line_ = deviceClass_ == DeviceClass::Serial       ? Line::Serial
+            : deviceClass_ == DeviceClass::Parallel   ? Line::Parallel
+            : deviceClass_ == DeviceClass::UsbPrinter ? Line::UsbPrinter
+                                                      : Line::Other;
+    fixedBaud_ = opened.baud;
+    fixedParity_ = opened.parity;
+    fixedDataBits_ = opened.dataBits;
+    fixedStopBits_ = opened.stopBits;
+    if (line_ != Line::Serial) return true;
+    if (TimeoutFactor < kKeepTimeoutsFactor) SetUpSerialTimeouts(TimeoutFactor);
+    SetBaudRate(9600);
+    SetUpSerialQueues();
+    if (!WaitClearToSend()) {
+        Record(ETIMEDOUT,
+               "does not assert clear-to-send (CTS) within 4 seconds: is the printer on and "
+               "connected with a cable that carries the handshake lines?");
+        ClosePort();
+        return false;
+    }
+    return true;
+}
+
+void TCom::SetUpSerialTimeouts(int TimeoutFactor) {
+    Handle->SetEventMask(kOpenEventMask);
+    SerialTimeouts t{};
+    Handle->GetTimeouts(t);
+    t.ReadIntervalTimeout = 200;
+    t.ReadTotalTimeoutMultiplier = 100;
+    t.ReadTotalTimeoutConstant = 200;
+    t.WriteTotalTimeoutMultiplier = static_cast<std::uint32_t>(20 * TimeoutFactor);
+    t.WriteTotalTimeoutConstant = static_cast<std::uint32_t>(40 * TimeoutFactor);
+    Handle->SetTimeouts(t);
+}
+
+void TCom::SetUpSerialQueues() {
+    Handle->SetQueueSizes(kQueueSize, kQueueSize);
+    Handle->GetEventMask();
+    Handle->SetEventMask(kTxEmptyEventMask);
+}
+
+void TCom::ClosePort() {
+    if (!Handle) return;
+    bytesAtClose_ = Handle->BytesTaken();
+    if (const auto kept = Handle->BytesKept(); kept > 0)
+        Record(ETIMEDOUT, fmt::format("was closed before it took the last {} bytes ({} had gone "
+                                      "out): is the printer on, online and ready?",
+                                      kept, bytesAtClose_));
+    Handle.reset();
+}
+
+// ---- kinds of port ----------------------------------------------------------------------
+
+bool TCom::IsSerial() const {
+    return extended_ ? line_ == Line::Serial : !DeviceName.empty() && DeviceName[0] == 'C';
+}
+
+bool TCom::IsLptName() const {
+    return extended_ ? line_ == Line::Parallel : DeviceName == "LPT1" || DeviceName == "LPT2";
+}
+
+bool TCom::HasNoLineSettings() const {
+    return extended_ ? line_ != Line::Serial : StartsWithNoCase(DeviceName, "LPT");
+}
+
+// ---- line settings ----------------------------------------------------------------------
+
+void TCom::SetBaudRate(int baud) {
+    SetPortState(fixedBaud_ ? static_cast<int>(*fixedBaud_) : baud, fixedParity_.value_or('n'),
+                 fixedDataBits_.value_or(8), fixedStopBits_.value_or(1));
+}
+
+void TCom::SetPortState(int baud, char parity, int dataBits, int stopBits) {
+    if (HasNoLineSettings()) return;
+    if (PortKind == kUsbPortCode) {
+        if (!IsUsbPrinterPath(DeviceName)) platform_.messages.ShowMessage("USB not ready");
+        return;
+    }
+    SerialState state{};
+    if (Handle) Handle->GetState(state);
+    state.BaudRate = static_cast<std::uint32_t>(baud);
+    state.Parity = ParityCode(parity);
+    state.ByteSize = static_cast<std::uint8_t>(dataBits & 0xFF);
+    state.StopBits = stopBits == 2 ? 2 : 0;
+    if (Handle && Handle->SetState(state)) return;
+
+    lastError_ = Handle ? Handle->LastError() : EBADF;
+    const unsigned parityCode = state.Parity;
+    const unsigned byteSize = state.ByteSize;
+    const unsigned stopCode = state.StopBits;
+    Record(lastError_,
+           fmt::format("refused the line settings {} baud, {} data bits, parity code {}, stop "
+                       "bits code {}: {}",
+                       state.BaudRate, byteSize, parityCode, stopCode, FormatLastError()));
+    throw PortStateError(fmt::format(
+        "Set port state fault because {}\nBaudrate={};Parity={};Data length={};Stop bits={}",
+        FormatLastError(), state.BaudRate, parityCode, byteSize, stopCode));
+}
+
+bool TCom::WaitClearToSend() {
+    if (!Handle || !IsSerial()) return true;
+    auto clear = [](Cts cts) { return cts == Cts::Asserted || cts == Cts::NoModemLines; };
+    if (ctsStalled_) {
+        // A wait already ran out and CTS has not come back: one look, no second long wait.
+        if (clear(Handle->ClearToSend())) {
+            ctsStalled_ = false;
+            return true;
+        }
+        ++stats_.ctsTimeouts;
+        return false;
+    }
+    const double start = platform_.clock.NowSeconds();
+    for (;;) {
+        const auto cts = Handle->ClearToSend();
+        const double now = platform_.clock.NowSeconds();
+        if (std::trunc(std::fabs(now - start)) > kCtsWaitWholeSeconds) {
+            ctsStalled_ = true;
+            ++stats_.ctsTimeouts;
+            return false;
+        }
+        if (clear(cts)) return true;
+    }
+}
+
+std::string TCom::FormatLastError() const {
+    if (lastError_ == 0) return {};
+    auto text = std::generic_category().message(lastError_);
+    if (text.size() > 1023) text.resize(1023);
+    return text;
+}
+
+// ---- writing ----------------------------------------------------------------------------
+
+bool TCom::Transfer(const std::uint8_t* data, std::size_t size, std::int32_t budget,
+                    bool waitWhenDone) {
+    WriteResult result = WriteResult::Failed;
+    if (Handle) {
+        result = Handle->Write({data, size});
+        // A device that failed for good takes nothing more: no use polling it.
+        if (result == WriteResult::Failed) {
+            RecordDeviceFailure();
+            return false;
+        }
+    } else {
+        Record(EBADF, "is not open");
+    }
+    if (result == WriteResult::Done) {
+        if (waitWhenDone) Handle->Completed(true);
+    } else {
+        if (result == WriteResult::Pending) ++stats_.pendingWrites;
+        for (;;) {
+            if (Handle) {
+                if (Handle->Completed(false)) break;
+                if (Handle->Broken()) {
+                    RecordDeviceFailure();
+                    return false;
+                }
+            }
+            DelayMs(kPollDelayMs);
+            ++stats_.polls;
+            if (PollCount < INT32_MAX) ++PollCount;
+            if (PollCount > budget) {
+                ++stats_.giveUps;
+                return false;
+            }
+        }
+    }
+    if (!WaitClearToSend()) return false;
+    PollCount = 0;
+    return true;
+}
+
+bool TCom::ReadinessCheck() {
+    for (int i = 0; i < kReadyTries; ++i) {
+        if (IsParallelReady()) {
+            LptByteCount = 0;
+            return true;
+        }
+        DelayMs(kReadyRetryDelayMs);
+    }
+    return false;
+}
+
+bool TCom::WriteBuffer(const void* data, int length) {
+    if (length == 0) return true;
+    if (length < 0 || data == nullptr) {
+        lastError_ = EINVAL;
+        return false;
+    }
+    if (IsLptName()) {
+        const auto sum = static_cast<std::int64_t>(LptByteCount) + length;
+        LptByteCount = static_cast<std::int32_t>(std::min<std::int64_t>(sum, INT32_MAX));
+        if (sum > kLptTallyLimit && !ReadinessCheck()) return false;
+    }
+    return Transfer(static_cast<const std::uint8_t*>(data), static_cast<std::size_t>(length),
+                    kBufferPollBudget, true);
+}
+
+bool TCom::WriteByte(std::uint8_t byte) {
+    return Transfer(&byte, 1, kBytePollBudget, false);
+}
+
+bool TCom::WriteLine(std::string_view text) {
+    text = text.substr(0, text.find('\0'));
+    if (!WriteBuffer(text.data(), static_cast<int>(std::min<std::size_t>(text.size(), INT_MAX))))
+        return false;
+    if (!WriteByte(0x0D)) return false;
+    if (text.empty() || text.front() != 'Q') WriteByte(0x0A);
+    return true;
+}
+
+double TCom::DelayMs(double ms) {
+    auto& counter = platform_.counter;
+    const auto frequency = static_cast<double>(counter.Frequency());
+    const auto start = counter.Read();
+    double elapsed = 0;
+    while (elapsed < ms) {
+        const auto now = counter.Read();
+        if (now > start) {
+            elapsed = static_cast<double>(now - start) / frequency * 1000;
+        } else {
+            // No advance: a result no request can exceed, so the wait ends here.
+            elapsed =
+                (static_cast<double>(now) + 1.7976931348623157e308 - static_cast<double>(start)) /
+                frequency * 1000;
+        }
+        if (pump_) pump_();
+    }
+    return elapsed;
+}
+
+bool TCom::Finish() {
+    if (!Handle) {
+        Record(EBADF, "is not open");
+        return false;
+    }
+    if (!Handle->Drain(finishStallMs_, pump_)) {
+        if (Handle->Broken()) {
+            RecordDeviceFailure();
+        } else if (const auto kept = Handle->BytesKept(); kept > 0) {
+            Record(ETIMEDOUT,
+                   fmt::format("did not take the last {} bytes within {} s ({} had gone out): is "
+                               "the printer on, online and ready?",
+                               kept, finishStallMs_ / 1000.0, BytesWritten()));
+        } else {
+            const int error = Handle->LastError() != 0 ? Handle->LastError() : ETIMEDOUT;
+            Record(error, WriteFailureReason(error, BytesWritten()));
+        }
+        return false;
+    }
+    return !failure_;
+}
+
+std::uint64_t TCom::BytesWritten() const {
+    return Handle ? Handle->BytesTaken() : bytesAtClose_;
+}
+
+// ---- failures ---------------------------------------------------------------------------
+
+void TCom::Record(int error, std::string reason) {
+    if (failure_) return;
+    std::string device = DeviceName;
+    if (device.empty()) device = PortKind == kUsbPortCode ? "USB" : "the port";
+    failure_ = PortFailure{std::move(device), path_, std::move(reason), BytesWritten(), error};
+}
+
+void TCom::RecordOpenFailure(int error, const std::string& path, const std::string& reason) {
+    path_ = path;
+    Record(error, reason.empty() ? OpenFailureReason(error, deviceClass_, path) : reason);
+}
+
+void TCom::RecordDeviceFailure() {
+    if (failure_ || !Handle) return;
+    const int error = Handle->LastError() != 0 ? Handle->LastError() : EIO;
+    Record(error, WriteFailureReason(error, Handle->BytesTaken()));
+}
+
+}  // namespace tavelin

@@ -1,0 +1,139 @@
+#pragma once
+// TCom: the printer port one command opens, writes and closes.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "device.h"
+#include "platform.h"
+#include "port_codes.h"
+#include "port_failure.h"
+
+namespace tavelin {
+
+// The system refused a serial port's line settings.
+class PortStateError : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+// What happened on the way, beyond the first failure.
+struct PortStats {
+    std::uint64_t polls = 0;          // failed completion polls, all writes together
+    std::uint64_t pendingWrites = 0;  // writes the device could not take at once
+    std::uint32_t giveUps = 0;        // writes that ran out of poll budget
+    std::uint32_t ctsTimeouts = 0;    // clear-to-send waits that ran out
+};
+
+class TCom {
+  public:
+    static constexpr std::int32_t kBufferPollBudget = 4'000'000;
+    static constexpr std::int32_t kBytePollBudget = 1'000'000;
+    static constexpr double kPollDelayMs = 0.001;
+    static constexpr std::int32_t kLptTallyLimit = 10240;
+    static constexpr int kReadyTries = 5;
+    static constexpr double kReadyRetryDelayMs = 5;
+    static constexpr int kDefaultTimeoutFactor = 100;
+    static constexpr int kKeepTimeoutsFactor = 500;  // from here up the open keeps them
+    static constexpr int kCtsWaitWholeSeconds = 3;   // gives up once more have passed
+    static constexpr std::size_t kMaxDeviceName = 511;
+    static constexpr std::uint32_t kOpenEventMask =
+        222;  // rx flag, tx empty, CTS, DSR, break, error
+    static constexpr std::uint32_t kTxEmptyEventMask = 4;
+    static constexpr std::uint32_t kQueueSize = 4096;
+    static constexpr int kDefaultFinishStallMs = 10'000;
+
+    TCom();
+    explicit TCom(const PortPlatform& platform);
+    ~TCom();
+    TCom(const TCom&) = delete;
+    TCom& operator=(const TCom&) = delete;
+
+    std::unique_ptr<Device> Handle;  // null: no device open
+    std::string DeviceName;
+    std::int32_t PortKind = 0;
+    std::int32_t PollCount = 0;
+    std::int32_t LptByteCount = 0;
+
+    // The port a code names; true when it is open and ready.
+    bool OpenPort(PortCode code, int TimeoutFactor);
+    // Opens a device by name ("LPT1", "COM3", a USB printer path) with its kind's default setup.
+    bool OpenDevice(std::string_view name, int TimeoutFactor);
+    // The one entry point: "LPT1", "LPT2", "COM1".."COM4", "USB" (any case) by their code;
+    // anything else as a device path or URI (serial:, parallel:, socket://, file:).
+    bool OpenTarget(std::string_view target, int TimeoutFactor);
+    // Closes the device if one is open; any number of times.
+    void ClosePort();
+
+    // SetPortState(baud, 'n', 8, 1); a serial: target's own settings win.
+    void SetBaudRate(int baud);
+    // Throws PortStateError when the system refuses the settings.
+    void SetPortState(int baud, char parity, int dataBits, int stopBits);
+    bool WaitClearToSend();
+    bool IsParallelReady() const { return true; }
+    // The system's text for the last error, at most 1023 characters.
+    std::string FormatLastError() const;
+
+    bool WriteBuffer(const void* data, int length);
+    bool WriteByte(std::uint8_t byte);
+    // The text up to any zero byte, CR, then LF unless the text begins with "Q".
+    bool WriteLine(std::string_view text);
+    // Polls the counter until `ms` have passed (or it shows no advance), pumping messages.
+    double DelayMs(double ms);
+
+    // Waits until the device has passed on everything; records a failure when it does not.
+    // Call before ClosePort. True when every byte went out and nothing failed.
+    bool Finish();
+    // A serial line: the download applies the user's rate to it.
+    bool IsSerial() const;
+
+    // Called between polls of an unfinished write (the GUI's event processing); may be empty.
+    void SetMessagePump(std::function<void()> pump) { pump_ = std::move(pump); }
+    // How long Finish waits without progress before it gives up.
+    void SetFinishStallLimit(int ms) { finishStallMs_ = ms; }
+
+    const std::optional<PortFailure>& FirstFailure() const { return failure_; }
+    // Bytes the device has taken since the last open.
+    std::uint64_t BytesWritten() const;
+    const PortStats& Stats() const { return stats_; }
+
+  private:
+    enum class Line { None, Parallel, Serial, UsbPrinter, Other };
+
+    void ResetForOpen(std::string_view name);
+    bool OpenExtended(std::string_view target, int TimeoutFactor);
+    // Time-outs, 9600 8N1, queues, masks and the CTS wait of a serial port.
+    void SetUpSerialTimeouts(int TimeoutFactor);
+    void SetUpSerialQueues();
+    bool IsLptName() const;
+    bool HasNoLineSettings() const;
+    bool Transfer(const std::uint8_t* data, std::size_t size, std::int32_t budget,
+                  bool waitWhenDone);
+    bool ReadinessCheck();
+    void Record(int error, std::string reason);
+    void RecordOpenFailure(int error, const std::string& path, const std::string& reason);
+    void RecordDeviceFailure();
+
+    const PortPlatform& platform_;
+    std::function<void()> pump_;
+    int finishStallMs_ = kDefaultFinishStallMs;
+    bool extended_ = false;  // opened through a target text, not a port name
+    Line line_ = Line::None;
+    DeviceClass deviceClass_ = DeviceClass::Other;
+    std::string path_;
+    int lastError_ = 0;
+    bool ctsStalled_ = false;
+    std::uint64_t bytesAtClose_ = 0;
+    std::optional<std::uint32_t> fixedBaud_;
+    std::optional<char> fixedParity_;
+    std::optional<int> fixedDataBits_;
+    std::optional<int> fixedStopBits_;
+    std::optional<PortFailure> failure_;
+    PortStats stats_;
+};
+
+}  // namespace tavelin

@@ -1,0 +1,31 @@
+#pragma once
+// Reading the attributes sysfs shows for devices.
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace tavelin {
+
+// Where sysfs and the device nodes are; tests point these at a tree of their own.
+struct SysfsRoots {
+    std::filesystem::path sys = "/sys";
+    std::filesystem::path dev = "/dev";
+};
+
+// The first line of an attribute file, trimmed; empty when it cannot be read.
+std::string ReadSysfsAttr(const std::filesystem::path& file);
+
+struct UsbDeviceInfo {
+    std::uint16_t vendor = 0;
+    std::uint16_t product = 0;
+    std::string manufacturer;
+    std::string productName;
+    std::string serial;
+};
+
+// The USB device that `deviceDir` (a class entry such as sys/class/tty/ttyUSB0, or the device
+// directory it links to) belongs to: the nearest directory above it with idVendor.
+std::optional<UsbDeviceInfo> UsbDeviceOf(const std::filesystem::path& deviceDir);
+
+}  // namespace tavelin

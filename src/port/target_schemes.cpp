@@ -1,0 +1,69 @@
+#include "target_schemes.h"
+
+#include <algorithm>
+#include <cctype>
+#include <string>
+
+namespace tavelin {
+
+namespace {
+
+using TargetOpenerFn = OpenedTarget (*)(std::string_view rest, const TargetContext& ctx);
+
+struct TargetScheme {
+    std::string_view prefix;  // lower case; matched without regard to case
+    TargetOpenerFn open;
+    std::string_view usage;
+};
+
+// One line per backend.
+constexpr TargetScheme kSchemes[] = {
+    {"serial:", OpenSerialTarget, "serial:PATH?baud=N"},
+    {"parallel:", OpenParallelTarget, "parallel:PATH"},
+    {"socket://", OpenSocketTarget, "socket://HOST[:PORT]"},
+    {"file:", OpenFileTarget, "file:PATH"},
+};
+
+bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
+    return text.size() >= prefix.size() &&
+           std::equal(prefix.begin(), prefix.end(), text.begin(), [](char p, char t) {
+               return p == std::tolower(static_cast<unsigned char>(t));
+           });
+}
+
+const TargetScheme* SchemeOf(std::string_view target) {
+    for (const auto& s : kSchemes)
+        if (StartsWithNoCase(target, s.prefix)) return &s;
+    return nullptr;
+}
+
+// "name:" with a name of two or more letters, digits, '+', '-' or '.' that starts with a letter.
+bool LooksLikeUri(std::string_view target) {
+    const auto colon = target.find(':');
+    if (colon == std::string_view::npos || colon < 2) return false;
+    if (!std::isalpha(static_cast<unsigned char>(target[0]))) return false;
+    return std::all_of(
+        target.begin(), target.begin() + static_cast<std::ptrdiff_t>(colon),
+        [](unsigned char c) { return std::isalnum(c) || c == '+' || c == '-' || c == '.'; });
+}
+
+}  // namespace
+
+bool HasKnownScheme(std::string_view target) {
+    return SchemeOf(target) != nullptr;
+}
+
+OpenedTarget OpenTargetText(std::string_view target, const TargetContext& ctx) {
+    if (const auto* scheme = SchemeOf(target))
+        return scheme->open(target.substr(scheme->prefix.size()), ctx);
+    if (target.empty() || LooksLikeUri(target)) {
+        std::string help =
+            "is not a port, device or URI this program knows: use LPT1, LPT2, COM1 to COM4, USB, "
+            "a device path such as /dev/ttyUSB0";
+        for (const auto& s : kSchemes) help += ", " + std::string(s.usage);
+        throw TargetError(help);
+    }
+    return OpenPathTarget(target, ctx);
+}
+
+}  // namespace tavelin

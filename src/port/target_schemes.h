@@ -1,0 +1,16 @@
+#pragma once
+// Target texts beyond the seven ports: device paths and device URIs.
+#include <string_view>
+
+#include "backends.h"
+
+namespace tavelin {
+
+// A path (anything without a scheme) or "scheme:..." of a known scheme. Throws TargetError for
+// an unknown scheme, DeviceError when the device cannot be opened.
+OpenedTarget OpenTargetText(std::string_view target, const TargetContext& ctx);
+
+// Whether the text starts with a scheme of the table ("socket://", "file:", ...).
+bool HasKnownScheme(std::string_view target);
+
+}  // namespace tavelin

@@ -1,0 +1,77 @@
+#include "usb_discovery.h"
+
+#include <algorithm>
+#include <cctype>
+#include <memory>
+#include <vector>
+
+#include "platform.h"
+#include "registry_reader.h"
+
+namespace tavelin {
+
+namespace {
+
+std::string Upper(std::string_view s) {
+    std::string out(s);
+    std::transform(out.begin(), out.end(), out.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    return out;
+}
+
+bool HasVendorMarker(std::string_view keyName) {
+    const auto upper = Upper(keyName);
+    return std::any_of(std::begin(kUsbVendorMarkers), std::end(kUsbVendorMarkers),
+                       [&](std::string_view m) { return upper.find(m) != std::string::npos; });
+}
+
+// The link of the opened "\#" key, as a "\\?\" path.
+std::string LinkOf(RegistryReader& reader) {
+    const auto stored = reader.ReadString("SymbolicLink");
+    return std::string(kUsbPathPrefix) + (stored.size() > 4 ? stored.substr(4) : std::string());
+}
+
+}  // namespace
+
+std::string FindUsbPrinterPath(RegistrySource& registry, std::int32_t WantedPortNumber) {
+    std::string linkPath;
+    const auto reader = registry.Open();
+    std::vector<std::string> keyNames;
+    std::vector<std::string> valueNames;
+    const std::string base(kUsbPrinterClassKey);
+    if (!reader->OpenKey(base, false)) return linkPath;
+    reader->GetKeyNames(keyNames);
+
+    auto fallback = [&](const std::string& name) {
+        if (linkPath.empty() && reader->OpenKey(base + "\\" + name + "\\#", false))
+            linkPath = LinkOf(*reader);
+    };
+
+    for (const auto& name : keyNames) {
+        if (!HasVendorMarker(name)) continue;
+        if (!reader->OpenKey(base + "\\" + name + "\\#\\Control", false)) continue;
+        reader->GetValueNames(valueNames);
+        if (!ContainsName(valueNames, "Linked") || reader->ReadInteger("Linked") != 1) continue;
+
+        if (!reader->OpenKey(base + "\\" + name + "\\#\\Device Parameters", false)) {
+            fallback(name);
+            continue;
+        }
+        reader->GetValueNames(valueNames);
+        if (!ContainsName(valueNames, "Port Number") ||
+            reader->ReadInteger("Port Number") != WantedPortNumber) {
+            fallback(name);
+            continue;
+        }
+        if (!reader->OpenKey(base + "\\" + name + "\\#", false)) continue;
+        linkPath = LinkOf(*reader);
+        break;
+    }
+    return linkPath;
+}
+
+bool IsUsbPrinterPath(std::string_view name) {
+    return name.size() >= 7 && Upper(name.substr(4, 3)) == "USB";
+}
+
+}  // namespace tavelin

@@ -1,0 +1,211 @@
+// Raw TCP on loopback, file targets, and target texts that name nothing.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <thread>
+
+#include "faulty_syscalls.h"
+#include "printer_port.h"
+#include "real_platform.h"
+#include "test_util.h"
+
+namespace tavelin {
+namespace {
+
+using testing::FaultySysCalls;
+using testing::Pattern;
+using testing::ReadBytes;
+using testing::RealPlatform;
+using testing::TempDir;
+using testing::WriteText;
+
+constexpr int kFactor = TCom::kDefaultTimeoutFactor;
+
+// A printer on loopback: takes one connection and reads until EOF, or closes after `limit`.
+class LoopbackPrinter {
+  public:
+    explicit LoopbackPrinter(std::size_t limit = SIZE_MAX) {
+        listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(listener_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+        socklen_t len = sizeof addr;
+        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&addr), &len);
+        port_ = ntohs(addr.sin_port);
+        ::listen(listener_, 1);
+        thread_ = std::thread([this, limit] {
+            const int conn = ::accept(listener_, nullptr, nullptr);
+            char buffer[65536];
+            while (got_.size() < limit) {
+                const auto n = ::read(conn, buffer, std::min(sizeof buffer, limit - got_.size()));
+                if (n <= 0) break;
+                got_.insert(got_.end(), buffer, buffer + n);
+            }
+            ::close(conn);
+        });
+    }
+    ~LoopbackPrinter() {
+        if (thread_.joinable()) thread_.join();
+        ::close(listener_);
+    }
+    int port() const { return port_; }
+    const std::vector<std::uint8_t>& Join() {
+        thread_.join();
+        return got_;
+    }
+
+  private:
+    int listener_ = -1;
+    int port_ = 0;
+    std::vector<std::uint8_t> got_;
+    std::thread thread_;
+};
+
+TEST(Socket, StreamArrivesWholeAndFinishWaitsForThePeer) {
+    LoopbackPrinter printer;
+    RealPlatform real;
+    TCom com(real.platform);
+    const auto target = "socket://127.0.0.1:" + std::to_string(printer.port());
+    ASSERT_TRUE(com.OpenTarget(target, kFactor));
+    EXPECT_EQ(com.PortKind, kSocketKind);
+    EXPECT_FALSE(com.IsSerial());
+    const auto data = Pattern(300'000);
+    for (std::size_t at = 0; at < 299'000; at += 1000) com.WriteBuffer(data.data() + at, 1000);
+    for (std::size_t i = 299'000; i < data.size(); ++i) com.WriteByte(data[i]);
+    EXPECT_TRUE(com.Finish());
+    com.ClosePort();
+    EXPECT_TRUE(printer.Join() == data);
+    EXPECT_FALSE(com.FirstFailure().has_value());
+}
+
+TEST(Socket, PeerThatHangsUpIsReported) {
+    LoopbackPrinter printer(1000);
+    RealPlatform real;
+    TCom com(real.platform);
+    ASSERT_TRUE(com.OpenTarget("socket://127.0.0.1:" + std::to_string(printer.port()), kFactor));
+    const std::vector<std::uint8_t> block(65536, 1);
+    EXPECT_TRUE(com.WriteBuffer(block.data(), 1000));
+    printer.Join();  // it read those and hung up
+    for (int i = 0; i < 2048 && !com.FirstFailure(); ++i) com.WriteBuffer(block.data(), 65536);
+    ASSERT_TRUE(com.FirstFailure().has_value());
+    const auto& f = *com.FirstFailure();
+    EXPECT_TRUE(f.error == EPIPE || f.error == ECONNRESET) << f.error;
+    EXPECT_NE(f.reason.find("closed the connection after"), std::string::npos) << f.reason;
+    EXPECT_FALSE(com.Finish());
+}
+
+TEST(Socket, RefusedConnectionSaysWhatToCheck) {
+    int port = 0;
+    {
+        LoopbackPrinter gone(0);  // listens, then goes away
+        port = gone.port();
+        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_port = htons(static_cast<std::uint16_t>(port));
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+        ::close(fd);
+    }
+    RealPlatform real;
+    TCom com(real.platform);
+    EXPECT_FALSE(com.OpenTarget("socket://127.0.0.1:" + std::to_string(port), kFactor));
+    ASSERT_TRUE(com.FirstFailure().has_value());
+    EXPECT_EQ(com.FirstFailure()->error, ECONNREFUSED);
+    EXPECT_EQ(com.FirstFailure()->Describe(),
+              "127.0.0.1:" + std::to_string(port) +
+                  " refused the connection: is this the printer's raw printing port (usually "
+                  "9100)?");
+}
+
+TEST(File, CreatedOrEmptiedThenWritten) {
+    TempDir dir;
+    const auto file = dir / "font.bin";
+    WriteText(file, std::string(5000, 'z'));  // longer than what follows
+    for (const auto& target : {"file:" + file.string(), "file://" + file.string()}) {
+        RealPlatform real;
+        TCom com(real.platform);
+        ASSERT_TRUE(com.OpenTarget(target, kFactor));
+        EXPECT_EQ(com.PortKind, kFileKind);
+        EXPECT_TRUE(com.WriteLine("~X5"));
+        EXPECT_TRUE(com.WriteByte(0));
+        EXPECT_TRUE(com.Finish());
+        com.ClosePort();
+        EXPECT_EQ(ReadBytes(file), (std::vector<std::uint8_t>{'~', 'X', '5', 13, 10, 0}));
+    }
+}
+
+TEST(File, MissingFolderAndFullDiskAreReported) {
+    TempDir dir;
+    {
+        RealPlatform real;
+        TCom com(real.platform);
+        const auto path = (dir / "no/such/out.bin").string();
+        EXPECT_FALSE(com.OpenTarget("file:" + path, kFactor));
+        EXPECT_EQ(com.FirstFailure()->Describe(),
+                  path + " cannot be created: its folder does not exist");
+    }
+    {
+        FaultySysCalls sys;
+        sys.failAfter = 100;
+        sys.failError = ENOSPC;
+        RealPlatform real(sys);
+        TCom com(real.platform);
+        ASSERT_TRUE(com.OpenTarget("file:" + (dir / "full.bin").string(), kFactor));
+        const auto data = Pattern(1000);
+        EXPECT_FALSE(com.WriteBuffer(data.data(), 1000));
+        EXPECT_EQ(com.FirstFailure()->offset, 100u);
+        EXPECT_EQ(com.FirstFailure()->reason, "is full after 100 bytes");
+        EXPECT_EQ(ReadBytes(dir / "full.bin").size(), 100u);
+    }
+}
+
+TEST(Targets, TextsThatNameNothingSayWhatWouldWork) {
+    struct Case {
+        const char* target;
+        const char* said;
+    };
+    for (const auto& c :
+         {Case{"lpt9:",
+               "lpt9: is not a port, device or URI this program knows: use LPT1, "
+               "LPT2, COM1 to COM4, USB, a device path such as /dev/ttyUSB0, "
+               "serial:PATH?baud=N, parallel:PATH, socket://HOST[:PORT], file:PATH"},
+          Case{"serial:/dev/ttyS0?speed=9600",
+               "serial:/dev/ttyS0?speed=9600 has an unknown option 'speed': serial: takes "
+               "baud, bits, parity and stop"},
+          Case{"serial:/dev/ttyS0?baud=fast",
+               "serial:/dev/ttyS0?baud=fast has baud=fast, which needs a positive number"},
+          Case{"socket://", "socket:// needs a host, as in socket://printer:9100"},
+          Case{"socket://host:99999",
+               "socket://host:99999 has port '99999': use a number from 1 to 65535"},
+          Case{"file:", "file: needs a path, as in file:/tmp/font.bin"},
+          Case{"",
+               "the port is not a port, device or URI this program knows: use LPT1, LPT2, "
+               "COM1 to COM4, USB, a device path such as /dev/ttyUSB0, serial:PATH?baud=N, "
+               "parallel:PATH, socket://HOST[:PORT], file:PATH"}}) {
+        RealPlatform real;
+        TCom com(real.platform);
+        EXPECT_FALSE(com.OpenTarget(c.target, kFactor));
+        ASSERT_TRUE(com.FirstFailure().has_value()) << c.target;
+        EXPECT_EQ(com.FirstFailure()->Describe(), c.said);
+        EXPECT_EQ(com.FirstFailure()->error, EINVAL);
+    }
+}
+
+TEST(Targets, SerialSchemeRefusesWhatIsNoTty) {
+    TempDir dir;
+    WriteText(dir / "plain", "");
+    RealPlatform real;
+    TCom com(real.platform);
+    EXPECT_FALSE(com.OpenTarget("serial:" + (dir / "plain").string(), kFactor));
+    EXPECT_EQ(com.FirstFailure()->error, ENOTTY);
+    EXPECT_EQ(com.FirstFailure()->reason, "is not a serial port (not a tty)");
+}
+
+}  // namespace
+}  // namespace tavelin

@@ -1,0 +1,67 @@
+#pragma once
+// Temporary folders, pseudo-terminals and readers for the tests of the port layer.
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace tavelin::testing {
+
+// A fresh folder, removed with everything in it at the end.
+class TempDir {
+  public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+    std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+
+  private:
+    std::filesystem::path path_;
+};
+
+void WriteText(const std::filesystem::path& file, const std::string& text);
+std::vector<std::uint8_t> ReadBytes(const std::filesystem::path& file);
+
+// A pseudo-terminal pair; the port opens the slave by its path, the test reads the master.
+class Pty {
+  public:
+    Pty();
+    ~Pty();
+    Pty(const Pty&) = delete;
+    Pty& operator=(const Pty&) = delete;
+    const std::string& slavePath() const { return slavePath_; }
+    int master() const { return master_; }
+
+  private:
+    int master_ = -1;
+    int slaveKeep_ = -1;  // keeps the line up between the port's opens
+    std::string slavePath_;
+};
+
+// Reads the master side on a thread until `expected` bytes came or the line stays quiet too
+// long. `chunk` and `pause` make it as slow as a printer.
+class PtyReader {
+  public:
+    PtyReader(int master, std::size_t expected, std::size_t chunk, std::chrono::microseconds pause);
+    ~PtyReader();
+    // Waits for the thread; the bytes it read.
+    const std::vector<std::uint8_t>& Join();
+    void Resume() { paused_ = false; }
+    void Pause() { paused_ = true; }
+
+  private:
+    void Run(int master, std::size_t expected, std::size_t chunk, std::chrono::microseconds pause);
+    std::vector<std::uint8_t> got_;
+    std::atomic<bool> paused_{false};
+    std::thread thread_;
+};
+
+// 0, 1, 2, ... 250, 0, ... : a pattern where a lost, doubled or swapped byte shows.
+std::vector<std::uint8_t> Pattern(std::size_t size);
+
+}  // namespace tavelin::testing
