@@ -46,12 +46,16 @@ class Device {
   public:
     virtual ~Device() = default;
 
-    // Starts writing `data`. Bytes not taken at once are copied and kept until the device takes
-    // them, after any bytes still kept from earlier writes, so the caller's buffer may go away.
+    // Starts writing `data`. The device copies what it does not hand on at once and keeps it,
+    // in order after what it kept before, so the caller's buffer may go away. Done: the bytes
+    // are in the device's output queue and it has room for more; Pending: the queue is full
+    // until the system takes some.
     virtual WriteResult Write(std::span<const std::uint8_t> data) = 0;
-    // Whether everything handed to Write has been taken. With `wait`, waits for it within the
-    // write time-outs.
+    // Whether the last write has completed (the queue has room again). With `wait`, waits for
+    // it within the write time-outs.
     virtual bool Completed(bool wait) = 0;
+    // Hands what it keeps to the system, as much as the system takes now, without waiting.
+    virtual void Flush() = 0;
     // Bytes the system has taken since the open, and bytes still kept here.
     virtual std::uint64_t BytesTaken() const = 0;
     virtual std::uint64_t BytesKept() const = 0;
@@ -62,6 +66,7 @@ class Device {
     // Serial line; devices without a line answer false or ignore the call.
     virtual bool GetState(SerialState& state) = 0;
     virtual bool SetState(const SerialState& state) = 0;
+    // The output size is how many bytes the device collects before it hands them on.
     virtual void SetQueueSizes(std::uint32_t input, std::uint32_t output) = 0;
     virtual bool GetTimeouts(SerialTimeouts& timeouts) = 0;
     virtual void SetTimeouts(const SerialTimeouts& timeouts) = 0;

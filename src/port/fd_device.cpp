@@ -68,15 +68,16 @@ void FdDevice::Push() {
 
 WriteResult FdDevice::Write(std::span<const std::uint8_t> data) {
     if (broken_) return WriteResult::Failed;
-    if (BytesKept() == 0) {
+    if (BytesKept() == 0 && data.size() >= capacity_) {
+        // Large and nothing ahead of it: straight from the caller, keeping only the rest.
         const auto done = Put(data.data(), data.size());
         if (!broken_ && done < data.size()) Keep(data.data() + done, data.size() - done);
     } else {
         Keep(data.data(), data.size());
-        Push();
+        if (!HasRoom()) Push();
     }
     if (broken_) return WriteResult::Failed;
-    return BytesKept() == 0 ? WriteResult::Done : WriteResult::Pending;
+    return HasRoom() ? WriteResult::Done : WriteResult::Pending;
 }
 
 bool FdDevice::WaitWritable(int timeoutMs) {
@@ -94,15 +95,15 @@ bool FdDevice::WaitWritable(int timeoutMs) {
 }
 
 bool FdDevice::Completed(bool wait) {
-    Push();
+    if (!HasRoom()) Push();
     if (broken_) return false;
-    if (BytesKept() == 0) return true;
+    if (HasRoom()) return true;
     if (!wait) return false;
     const auto perByte = static_cast<std::uint64_t>(timeouts_.WriteTotalTimeoutMultiplier);
     auto limitMs = timeouts_.WriteTotalTimeoutConstant + perByte * BytesKept();
     if (limitMs == 0) limitMs = kDefaultCompletionWaitMs;
     const auto end = Clock::now() + std::chrono::milliseconds(limitMs);
-    while (BytesKept() > 0 && !broken_) {
+    while (!HasRoom() && !broken_) {
         const auto left =
             std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
         if (left <= 0) {

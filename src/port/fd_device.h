@@ -1,6 +1,8 @@
 #pragma once
-// A device on a non-blocking file descriptor: what every Linux backend shares. Bytes the system
-// does not take at once are kept here, in order, and pushed on at every later call.
+// A device on a non-blocking file descriptor: what every Linux backend shares. Writes go into
+// an output queue that is handed to the system in one write whenever it fills (and by Flush and
+// Drain), so a stream sent byte by byte costs one system call per queue, not per byte. A write
+// completes while the queue has room; bytes the system has not taken stay queued, in order.
 #include <chrono>
 #include <cstdint>
 #include <string>
@@ -17,6 +19,7 @@ class FdDevice : public Device {
 
     WriteResult Write(std::span<const std::uint8_t> data) override;
     bool Completed(bool wait) override;
+    void Flush() override { Push(); }
     std::uint64_t BytesTaken() const override { return taken_; }
     std::uint64_t BytesKept() const override { return kept_.size() - keptHead_; }
     bool Drain(int stallLimitMs, const std::function<void()>& pump) override;
@@ -24,7 +27,9 @@ class FdDevice : public Device {
     // No line: these answer "not a tty" or keep the values for show.
     bool GetState(SerialState& state) override;
     bool SetState(const SerialState& state) override;
-    void SetQueueSizes(std::uint32_t, std::uint32_t) override {}
+    void SetQueueSizes(std::uint32_t, std::uint32_t output) override {
+        capacity_ = output > 0 ? output : 1;
+    }
     bool GetTimeouts(SerialTimeouts& timeouts) override;
     void SetTimeouts(const SerialTimeouts& timeouts) override { timeouts_ = timeouts; }
     std::uint32_t GetEventMask() override { return eventMask_; }
@@ -37,6 +42,7 @@ class FdDevice : public Device {
 
   protected:
     using Clock = std::chrono::steady_clock;
+    static constexpr std::size_t kDefaultQueue = 4096;
 
     // One attempt of the system's write: bytes taken, or -1 with errno.
     virtual ssize_t WriteSome(const std::uint8_t* data, std::size_t size);
@@ -54,6 +60,7 @@ class FdDevice : public Device {
   private:
     // Hands kept bytes to the system until it stops taking them.
     void Push();
+    bool HasRoom() const { return BytesKept() < capacity_; }
     // Writes from `data` until the system stops taking; returns the bytes taken.
     std::size_t Put(const std::uint8_t* data, std::size_t size);
     void Keep(const std::uint8_t* data, std::size_t size);
@@ -64,6 +71,7 @@ class FdDevice : public Device {
     std::vector<std::uint8_t> kept_;
     std::size_t keptHead_ = 0;
     std::uint64_t taken_ = 0;
+    std::size_t capacity_ = kDefaultQueue;
     int lastError_ = 0;
     bool broken_ = false;
     SerialTimeouts timeouts_{};

@@ -1,5 +1,7 @@
 #include "port_codes.h"
 
+#include "ascii_case.h"
+
 #include <algorithm>
 #include <cctype>
 #include <stdexcept>
@@ -20,9 +22,7 @@ const PortEntry* PortEntryOf(PortCode code) {
 }
 
 std::optional<PortCode> PortCodeOfName(std::string_view name) {
-    std::string upper(name);
-    std::transform(upper.begin(), upper.end(), upper.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    const auto upper = AsciiUpper(name);
     if (upper == "USB") return kUsbPortCode;
     for (const auto& e : PortTable)
         if (!e.DeviceName.empty() && upper == e.DeviceName) return e.Code;

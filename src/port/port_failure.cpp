@@ -1,12 +1,12 @@
 #include "port_failure.h"
 
 #include <fmt/format.h>
-#include <grp.h>
-#include <sys/stat.h>
 
+#include <cctype>
 #include <cerrno>
 #include <system_error>
-#include <vector>
+
+#include "sysfs_attr.h"
 
 namespace tavelin {
 
@@ -23,15 +23,9 @@ std::string PortFailure::Describe() const {
 }
 
 std::string GroupToJoin(const std::string& path, DeviceClass cls) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) == 0) {
-        group grp{};
-        group* found = nullptr;
-        std::vector<char> buffer(4096);
-        if (getgrgid_r(st.st_gid, &grp, buffer.data(), buffer.size(), &found) == 0 &&
-            found != nullptr && std::string(found->gr_name) != "root")
-            return found->gr_name;
-    }
+    const auto own = GroupOfNode(path);
+    if (!own.empty() && own != "root" && !std::isdigit(static_cast<unsigned char>(own[0])))
+        return own;
     switch (cls) {
         case DeviceClass::Serial:
             return "dialout";

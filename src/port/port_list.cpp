@@ -1,7 +1,5 @@
 #include "port_list.h"
 
-#include <grp.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -19,17 +17,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string GroupOf(const fs::path& node) {
-    struct stat st {};
-    if (::stat(node.c_str(), &st) != 0) return {};
-    group grp{};
-    group* found = nullptr;
-    std::vector<char> buffer(4096);
-    if (getgrgid_r(st.st_gid, &grp, buffer.data(), buffer.size(), &found) != 0 || !found)
-        return std::to_string(st.st_gid);
-    return found->gr_name;
-}
-
 // "ttyS10" after "ttyS9": the number at the end counts as a number.
 bool NaturalLess(const std::string& a, const std::string& b) {
     auto split = [](const std::string& s) {
@@ -40,14 +27,14 @@ bool NaturalLess(const std::string& a, const std::string& b) {
     return split(a) < split(b);
 }
 
-PortInfo Describe(PortInfo::Kind kind, const fs::path& node, const fs::path& classEntry) {
+PortInfo InfoOf(PortInfo::Kind kind, const fs::path& node, const fs::path& classEntry) {
     PortInfo info;
     info.kind = kind;
     info.path = node.string();
     std::error_code ec;
     info.exists = fs::exists(node, ec);
     info.accessible = info.exists && ::access(node.c_str(), W_OK) == 0;
-    info.group = info.exists ? GroupOf(node) : std::string();
+    info.group = info.exists ? GroupOfNode(node) : std::string();
     if (const auto* entry = PortEntryOfLinuxDevice("/dev/" + node.filename().string());
         entry != nullptr && node.parent_path().filename() != "usb")
         info.name = std::string(entry->DeviceName);
@@ -98,14 +85,14 @@ std::vector<PortInfo> ListPorts(const SysfsRoots& roots) {
              }
              return n.starts_with("tty");
          }))
-        ports.push_back(Describe(PortInfo::Kind::Serial, roots.dev / name, ttyClass / name));
+        ports.push_back(InfoOf(PortInfo::Kind::Serial, roots.dev / name, ttyClass / name));
 
     for (const auto& name : SortedNames(roots.dev, [](const fs::path&, const std::string& n) {
              return IsNumbered(n, "lp");
          })) {
         const auto cls = roots.sys / "class" / "printer" / name;
-        ports.push_back(Describe(PortInfo::Kind::Parallel, roots.dev / name,
-                                 fs::exists(cls, ec) ? cls : fs::path()));
+        ports.push_back(InfoOf(PortInfo::Kind::Parallel, roots.dev / name,
+                               fs::exists(cls, ec) ? cls : fs::path()));
     }
 
     SysfsRegistrySource registry(roots);
@@ -113,7 +100,7 @@ std::vector<PortInfo> ListPorts(const SysfsRoots& roots) {
     const auto usbClass = roots.sys / "class" / "usbmisc";
     for (const auto& name : SortedNames(
              usbClass, [](const fs::path&, const std::string& n) { return IsNumbered(n, "lp"); })) {
-        auto info = Describe(PortInfo::Kind::UsbPrinter, roots.dev / "usb" / name, usbClass / name);
+        auto info = InfoOf(PortInfo::Kind::UsbPrinter, roots.dev / "usb" / name, usbClass / name);
         info.pickedByUsb = picked && name == "lp" + std::to_string(*picked);
         ports.push_back(std::move(info));
     }

@@ -9,18 +9,12 @@
 #include <cmath>
 #include <system_error>
 
+#include "ascii_case.h"
 #include "usb_discovery.h"
 
 namespace tavelin {
 
 namespace {
-
-std::string Upper(std::string_view s) {
-    std::string out(s);
-    std::transform(out.begin(), out.end(), out.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    return out;
-}
 
 std::uint8_t ParityCode(char parity) {
     switch (parity) {
@@ -33,10 +27,6 @@ std::uint8_t ParityCode(char parity) {
         default:
             return 0;
     }
-}
-
-bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
-    return Upper(text.substr(0, prefix.size())) == Upper(prefix);
 }
 
 // What a target text most likely is, before it opens: for the advice when it does not.
@@ -72,7 +62,7 @@ DeviceClass ClassOfKind(std::int32_t kind) {
 
 TCom::TCom() : TCom(LinuxPortPlatform()) {}
 
-TCom::TCom(const PortPlatform& platform) : platform_(platform) {}
+TCom::TCom(const PortPlatform& platform) : platform_(platform), messages_(&platform.messages) {}
 
 TCom::~TCom() {
     ClosePort();
@@ -150,13 +140,15 @@ bool TCom::OpenDevice(std::string_view name, int TimeoutFactor) {
         SetUpSerialQueues();
     }
     if (IsLptName()) return IsParallelReady();
-    if (!WaitClearToSend()) {
-        Record(ETIMEDOUT,
-               "does not assert clear-to-send (CTS) within 4 seconds: is the printer on and "
-               "connected with a cable that carries the handshake lines?");
-        return false;
-    }
-    return true;
+    return ClearToSendAtOpen();
+}
+
+bool TCom::ClearToSendAtOpen() {
+    if (WaitClearToSend()) return true;
+    Record(ETIMEDOUT,
+           "does not assert clear-to-send (CTS) within 4 seconds: is the printer on and "
+           "connected with a cable that carries the handshake lines?");
+    return false;
 }
 
 bool TCom::OpenTarget(std::string_view target, int TimeoutFactor) {
@@ -168,7 +160,6 @@ bool TCom::OpenExtended(std::string_view target, int TimeoutFactor) {
     LptByteCount = 0;
     ResetForOpen(target);
     extended_ = true;
-    line_ = Line::Other;
     deviceClass_ = GuessClass(target);
     OpenedTarget opened;
     try {
@@ -186,26 +177,17 @@ bool TCom::OpenExtended(std::string_view target, int TimeoutFactor) {
     path_ = opened.path;
     PortKind = opened.kind;
     deviceClass_ = ClassOfKind(opened.kind);
-    line_ = deviceClass_ == DeviceClass::Serial       ? Line::Serial
-            : deviceClass_ == DeviceClass::Parallel   ? Line::Parallel
-            : deviceClass_ == DeviceClass::UsbPrinter ? Line::UsbPrinter
-                                                      : Line::Other;
     fixedBaud_ = opened.baud;
     fixedParity_ = opened.parity;
     fixedDataBits_ = opened.dataBits;
     fixedStopBits_ = opened.stopBits;
-    if (line_ != Line::Serial) return true;
+    if (deviceClass_ != DeviceClass::Serial) return true;
     if (TimeoutFactor < kKeepTimeoutsFactor) SetUpSerialTimeouts(TimeoutFactor);
     SetBaudRate(9600);
     SetUpSerialQueues();
-    if (!WaitClearToSend()) {
-        Record(ETIMEDOUT,
-               "does not assert clear-to-send (CTS) within 4 seconds: is the printer on and "
-               "connected with a cable that carries the handshake lines?");
-        ClosePort();
-        return false;
-    }
-    return true;
+    if (ClearToSendAtOpen()) return true;
+    ClosePort();
+    return false;
 }
 
 void TCom::SetUpSerialTimeouts(int TimeoutFactor) {
@@ -228,6 +210,7 @@ void TCom::SetUpSerialQueues() {
 
 void TCom::ClosePort() {
     if (!Handle) return;
+    Handle->Flush();
     bytesAtClose_ = Handle->BytesTaken();
     if (const auto kept = Handle->BytesKept(); kept > 0)
         Record(ETIMEDOUT, fmt::format("was closed before it took the last {} bytes ({} had gone "
@@ -239,15 +222,17 @@ void TCom::ClosePort() {
 // ---- kinds of port ----------------------------------------------------------------------
 
 bool TCom::IsSerial() const {
-    return extended_ ? line_ == Line::Serial : !DeviceName.empty() && DeviceName[0] == 'C';
+    return extended_ ? deviceClass_ == DeviceClass::Serial
+                     : !DeviceName.empty() && DeviceName[0] == 'C';
 }
 
 bool TCom::IsLptName() const {
-    return extended_ ? line_ == Line::Parallel : DeviceName == "LPT1" || DeviceName == "LPT2";
+    return extended_ ? deviceClass_ == DeviceClass::Parallel
+                     : DeviceName == "LPT1" || DeviceName == "LPT2";
 }
 
 bool TCom::HasNoLineSettings() const {
-    return extended_ ? line_ != Line::Serial : StartsWithNoCase(DeviceName, "LPT");
+    return extended_ ? deviceClass_ != DeviceClass::Serial : StartsWithNoCase(DeviceName, "LPT");
 }
 
 // ---- line settings ----------------------------------------------------------------------
@@ -260,7 +245,7 @@ void TCom::SetBaudRate(int baud) {
 void TCom::SetPortState(int baud, char parity, int dataBits, int stopBits) {
     if (HasNoLineSettings()) return;
     if (PortKind == kUsbPortCode) {
-        if (!IsUsbPrinterPath(DeviceName)) platform_.messages.ShowMessage("USB not ready");
+        if (!IsUsbPrinterPath(DeviceName)) messages_->ShowMessage("USB not ready");
         return;
     }
     SerialState state{};
@@ -296,9 +281,12 @@ bool TCom::WaitClearToSend() {
         ++stats_.ctsTimeouts;
         return false;
     }
+    // Clear at the first look: no time can have run out, so the clock need not be read.
+    auto cts = Handle->ClearToSend();
+    if (clear(cts)) return true;
     const double start = platform_.clock.NowSeconds();
-    for (;;) {
-        const auto cts = Handle->ClearToSend();
+    for (bool first = true;; first = false) {
+        if (!first) cts = Handle->ClearToSend();
         const double now = platform_.clock.NowSeconds();
         if (std::trunc(std::fabs(now - start)) > kCtsWaitWholeSeconds) {
             ctsStalled_ = true;

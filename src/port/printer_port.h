@@ -93,6 +93,8 @@ class TCom {
 
     // Called between polls of an unfinished write (the GUI's event processing); may be empty.
     void SetMessagePump(std::function<void()> pump) { pump_ = std::move(pump); }
+    // Where "USB not ready" is shown; the platform's sink (stderr on Linux) unless set.
+    void SetMessageSink(MessageSink& sink) { messages_ = &sink; }
     // How long Finish waits without progress before it gives up.
     void SetFinishStallLimit(int ms) { finishStallMs_ = ms; }
 
@@ -102,13 +104,12 @@ class TCom {
     const PortStats& Stats() const { return stats_; }
 
   private:
-    enum class Line { None, Parallel, Serial, UsbPrinter, Other };
-
     void ResetForOpen(std::string_view name);
     bool OpenExtended(std::string_view target, int TimeoutFactor);
-    // Time-outs, 9600 8N1, queues, masks and the CTS wait of a serial port.
+    // The event mask and time-outs, then the queues and the last mask, of a serial open.
     void SetUpSerialTimeouts(int TimeoutFactor);
     void SetUpSerialQueues();
+    bool ClearToSendAtOpen();
     bool IsLptName() const;
     bool HasNoLineSettings() const;
     bool Transfer(const std::uint8_t* data, std::size_t size, std::int32_t budget,
@@ -120,10 +121,10 @@ class TCom {
 
     const PortPlatform& platform_;
     std::function<void()> pump_;
+    MessageSink* messages_;
     int finishStallMs_ = kDefaultFinishStallMs;
-    bool extended_ = false;  // opened through a target text, not a port name
-    Line line_ = Line::None;
-    DeviceClass deviceClass_ = DeviceClass::Other;
+    bool extended_ = false;                         // opened through a target text, not a port name
+    DeviceClass deviceClass_ = DeviceClass::Other;  // of the last open, by name or by target
     std::string path_;
     int lastError_ = 0;
     bool ctsStalled_ = false;

@@ -1,18 +1,13 @@
 #include "snapshot_registry.h"
 
+#include "ascii_case.h"
+
 #include <algorithm>
 #include <cctype>
 
 namespace tavelin {
 
 namespace {
-
-std::string Lower(std::string_view s) {
-    std::string out(s);
-    std::transform(out.begin(), out.end(), out.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return out;
-}
 
 // Drops the leading and trailing backslashes of a root-relative path.
 std::string_view Trim(std::string_view path) {
@@ -25,13 +20,13 @@ std::string_view Trim(std::string_view path) {
 
 RegistrySnapshot::Key& RegistrySnapshot::Make(std::string_view path) {
     path = Trim(path);
-    auto found = keys_.find(Lower(path));
+    auto found = keys_.find(AsciiLower(path));
     if (found != keys_.end()) return found->second;
     const auto cut = path.rfind('\\');
     const std::string_view parent = cut == std::string_view::npos ? "" : path.substr(0, cut);
     const std::string_view leaf = cut == std::string_view::npos ? path : path.substr(cut + 1);
     Make(parent).subkeys.emplace_back(leaf);
-    return keys_[Lower(path)];
+    return keys_[AsciiLower(path)];
 }
 
 void RegistrySnapshot::AddKey(std::string_view path) {
@@ -40,9 +35,9 @@ void RegistrySnapshot::AddKey(std::string_view path) {
 
 void RegistrySnapshot::Set(std::string_view path, std::string_view name, Value value) {
     auto& values = Make(path).values;
-    const auto lname = Lower(name);
+    const auto lname = AsciiLower(name);
     for (auto& [n, v] : values)
-        if (Lower(n) == lname) {
+        if (AsciiLower(n) == lname) {
             v = std::move(value);
             return;
         }
@@ -68,7 +63,7 @@ void RegistrySnapshot::DenyKey(std::string_view path) {
 }
 
 const RegistrySnapshot::Key* RegistrySnapshot::Find(std::string_view path) const {
-    auto found = keys_.find(Lower(Trim(path)));
+    auto found = keys_.find(AsciiLower(Trim(path)));
     return found == keys_.end() ? nullptr : &found->second;
 }
 
@@ -95,9 +90,9 @@ void SnapshotRegistryReader::GetValueNames(std::vector<std::string>& list) {
 const RegistrySnapshot::Value* SnapshotRegistryReader::FindValue(std::string_view name) const {
     const auto* key = snapshot_.Find(current_);
     if (key == nullptr) return nullptr;
-    const auto lname = Lower(name);
+    const auto lname = AsciiLower(name);
     for (const auto& [n, v] : key->values)
-        if (Lower(n) == lname) return &v;
+        if (AsciiLower(n) == lname) return &v;
     return nullptr;
 }
 

@@ -1,11 +1,26 @@
 #include "sysfs_attr.h"
 
+#include <grp.h>
+#include <sys/stat.h>
+
 #include <fstream>
 #include <system_error>
+#include <vector>
 
 namespace tavelin {
 
 namespace fs = std::filesystem;
+
+std::string GroupOfNode(const fs::path& node) {
+    struct stat st {};
+    if (::stat(node.c_str(), &st) != 0) return {};
+    group grp{};
+    group* found = nullptr;
+    std::vector<char> buffer(4096);
+    if (getgrgid_r(st.st_gid, &grp, buffer.data(), buffer.size(), &found) != 0 || !found)
+        return std::to_string(st.st_gid);
+    return found->gr_name;
+}
 
 std::string ReadSysfsAttr(const fs::path& file) {
     std::ifstream in(file);

@@ -13,6 +13,10 @@ struct SysfsRoots {
     std::filesystem::path dev = "/dev";
 };
 
+// The name of the group that owns a node (its number when it has no name); empty when the node
+// cannot be seen.
+std::string GroupOfNode(const std::filesystem::path& node);
+
 // The first line of an attribute file, trimmed; empty when it cannot be read.
 std::string ReadSysfsAttr(const std::filesystem::path& file);
 

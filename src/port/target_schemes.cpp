@@ -1,5 +1,7 @@
 #include "target_schemes.h"
 
+#include "ascii_case.h"
+
 #include <algorithm>
 #include <cctype>
 #include <string>
@@ -23,13 +25,6 @@ constexpr TargetScheme kSchemes[] = {
     {"socket://", OpenSocketTarget, "socket://HOST[:PORT]"},
     {"file:", OpenFileTarget, "file:PATH"},
 };
-
-bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
-    return text.size() >= prefix.size() &&
-           std::equal(prefix.begin(), prefix.end(), text.begin(), [](char p, char t) {
-               return p == std::tolower(static_cast<unsigned char>(t));
-           });
-}
 
 const TargetScheme* SchemeOf(std::string_view target) {
     for (const auto& s : kSchemes)

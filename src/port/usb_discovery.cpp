@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "ascii_case.h"
 #include "platform.h"
 #include "registry_reader.h"
 
@@ -12,15 +13,8 @@ namespace tavelin {
 
 namespace {
 
-std::string Upper(std::string_view s) {
-    std::string out(s);
-    std::transform(out.begin(), out.end(), out.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    return out;
-}
-
 bool HasVendorMarker(std::string_view keyName) {
-    const auto upper = Upper(keyName);
+    const auto upper = AsciiUpper(keyName);
     return std::any_of(std::begin(kUsbVendorMarkers), std::end(kUsbVendorMarkers),
                        [&](std::string_view m) { return upper.find(m) != std::string::npos; });
 }
@@ -71,7 +65,7 @@ std::string FindUsbPrinterPath(RegistrySource& registry, std::int32_t WantedPort
 }
 
 bool IsUsbPrinterPath(std::string_view name) {
-    return name.size() >= 7 && Upper(name.substr(4, 3)) == "USB";
+    return name.size() >= 7 && AsciiUpper(name.substr(4, 3)) == "USB";
 }
 
 }  // namespace tavelin

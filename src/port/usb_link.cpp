@@ -4,6 +4,7 @@
 
 #include <cctype>
 
+#include "ascii_case.h"
 #include "usb_discovery.h"
 
 namespace tavelin {
@@ -42,9 +43,7 @@ std::optional<int> UsbPrinterNodeOfPath(std::string_view path) {
     instance = instance.substr(instance.rfind('#') + 1);
     const auto amp = instance.rfind('&');
     auto node = amp == std::string_view::npos ? instance : instance.substr(amp + 1);
-    if (node.size() < 3 || std::toupper(static_cast<unsigned char>(node[0])) != 'L' ||
-        std::toupper(static_cast<unsigned char>(node[1])) != 'P')
-        return std::nullopt;
+    if (node.size() < 3 || !StartsWithNoCase(node, "LP")) return std::nullopt;
     node.remove_prefix(2);
     if (node.size() > 6) return std::nullopt;
     int n = 0;

@@ -54,6 +54,7 @@ class FakeDevice : public Device {
     ~FakeDevice() override;
     WriteResult Write(std::span<const std::uint8_t> data) override;
     bool Completed(bool wait) override;
+    void Flush() override {}
     std::uint64_t BytesTaken() const override { return line_->taken.size(); }
     std::uint64_t BytesKept() const override { return line_->kept.size(); }
     bool Drain(int stallLimitMs, const std::function<void()>& pump) override;

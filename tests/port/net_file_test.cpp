@@ -89,8 +89,8 @@ TEST(Socket, PeerThatHangsUpIsReported) {
     TCom com(real.platform);
     ASSERT_TRUE(com.OpenTarget("socket://127.0.0.1:" + std::to_string(printer.port()), kFactor));
     const std::vector<std::uint8_t> block(65536, 1);
-    EXPECT_TRUE(com.WriteBuffer(block.data(), 1000));
-    printer.Join();  // it read those and hung up
+    EXPECT_TRUE(com.WriteBuffer(block.data(), 65536));
+    printer.Join();  // it read 1000 of those and hung up
     for (int i = 0; i < 2048 && !com.FirstFailure(); ++i) com.WriteBuffer(block.data(), 65536);
     ASSERT_TRUE(com.FirstFailure().has_value());
     const auto& f = *com.FirstFailure();
@@ -116,8 +116,8 @@ TEST(Socket, RefusedConnectionSaysWhatToCheck) {
     TCom com(real.platform);
     EXPECT_FALSE(com.OpenTarget("socket://127.0.0.1:" + std::to_string(port), kFactor));
     ASSERT_TRUE(com.FirstFailure().has_value());
-    EXPECT_EQ(com.FirstFailure()->error, ECONNREFUSED);
-    EXPECT_EQ(com.FirstFailure()->Describe(),
+    EXPECT_EQ(com.FirstFailure().value().error, ECONNREFUSED);
+    EXPECT_EQ(com.FirstFailure().value().Describe(),
               "127.0.0.1:" + std::to_string(port) +
                   " refused the connection: is this the printer's raw printing port (usually "
                   "9100)?");
@@ -147,7 +147,8 @@ TEST(File, MissingFolderAndFullDiskAreReported) {
         TCom com(real.platform);
         const auto path = (dir / "no/such/out.bin").string();
         EXPECT_FALSE(com.OpenTarget("file:" + path, kFactor));
-        EXPECT_EQ(com.FirstFailure()->Describe(),
+        ASSERT_TRUE(com.FirstFailure().has_value());
+        EXPECT_EQ(com.FirstFailure().value().Describe(),
                   path + " cannot be created: its folder does not exist");
     }
     {
@@ -158,9 +159,11 @@ TEST(File, MissingFolderAndFullDiskAreReported) {
         TCom com(real.platform);
         ASSERT_TRUE(com.OpenTarget("file:" + (dir / "full.bin").string(), kFactor));
         const auto data = Pattern(1000);
-        EXPECT_FALSE(com.WriteBuffer(data.data(), 1000));
-        EXPECT_EQ(com.FirstFailure()->offset, 100u);
-        EXPECT_EQ(com.FirstFailure()->reason, "is full after 100 bytes");
+        EXPECT_TRUE(com.WriteBuffer(data.data(), 1000));  // queued
+        EXPECT_FALSE(com.Finish());
+        ASSERT_TRUE(com.FirstFailure().has_value());
+        EXPECT_EQ(com.FirstFailure().value().offset, 100u);
+        EXPECT_EQ(com.FirstFailure().value().reason, "is full after 100 bytes");
         EXPECT_EQ(ReadBytes(dir / "full.bin").size(), 100u);
     }
 }
@@ -192,8 +195,8 @@ TEST(Targets, TextsThatNameNothingSayWhatWouldWork) {
         TCom com(real.platform);
         EXPECT_FALSE(com.OpenTarget(c.target, kFactor));
         ASSERT_TRUE(com.FirstFailure().has_value()) << c.target;
-        EXPECT_EQ(com.FirstFailure()->Describe(), c.said);
-        EXPECT_EQ(com.FirstFailure()->error, EINVAL);
+        EXPECT_EQ(com.FirstFailure().value().Describe(), c.said);
+        EXPECT_EQ(com.FirstFailure().value().error, EINVAL);
     }
 }
 
@@ -203,8 +206,8 @@ TEST(Targets, SerialSchemeRefusesWhatIsNoTty) {
     RealPlatform real;
     TCom com(real.platform);
     EXPECT_FALSE(com.OpenTarget("serial:" + (dir / "plain").string(), kFactor));
-    EXPECT_EQ(com.FirstFailure()->error, ENOTTY);
-    EXPECT_EQ(com.FirstFailure()->reason, "is not a serial port (not a tty)");
+    EXPECT_EQ(com.FirstFailure().value().error, ENOTTY);
+    EXPECT_EQ(com.FirstFailure().value().reason, "is not a serial port (not a tty)");
 }
 
 }  // namespace

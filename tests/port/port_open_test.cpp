@@ -51,8 +51,8 @@ TEST(OpenPort, MissingParallelPortFailsAndSaysWhy) {
     EXPECT_EQ(com.DeviceName, "LPT1");
     EXPECT_EQ(com.PortKind, 0);
     ASSERT_TRUE(com.FirstFailure().has_value());
-    EXPECT_EQ(com.FirstFailure()->error, ENOENT);
-    EXPECT_EQ(com.FirstFailure()->Describe(),
+    EXPECT_EQ(com.FirstFailure().value().error, ENOENT);
+    EXPECT_EQ(com.FirstFailure().value().Describe(),
               "/dev/lp0 (LPT1) does not exist: is there a parallel port, with its driver loaded "
               "(modprobe lp)?");
 }
@@ -61,7 +61,7 @@ TEST(OpenPort, MissingSerialPortSaysToPlugTheAdapterIn) {
     FakePlatform fake;
     TCom com(fake.platform);
     EXPECT_FALSE(com.OpenPort(3, kFactor));
-    EXPECT_EQ(com.FirstFailure()->Describe(),
+    EXPECT_EQ(com.FirstFailure().value().Describe(),
               "/dev/ttyS2 (COM3) does not exist: is the adapter plugged in?");
 }
 
@@ -123,7 +123,7 @@ TEST(OpenPort, CtsThatStaysLowFailsAfterFourWholeSecondsAndCloses) {
     // reading, and 4 whole seconds end the wait.
     EXPECT_EQ(line->ctsReads, 8);
     ASSERT_TRUE(com.FirstFailure().has_value());
-    EXPECT_NE(com.FirstFailure()->reason.find("clear-to-send (CTS)"), std::string::npos);
+    EXPECT_NE(com.FirstFailure().value().reason.find("clear-to-send (CTS)"), std::string::npos);
 }
 
 TEST(OpenPort, CtsComingUpInTimeOpens) {
@@ -165,7 +165,7 @@ TEST(OpenPort, UsbPortWithoutAPrinterFailsAndSaysSo) {
     EXPECT_EQ(com.PortKind, 300);
     EXPECT_EQ(com.Handle, nullptr);
     ASSERT_TRUE(com.FirstFailure().has_value());
-    EXPECT_EQ(com.FirstFailure()->Describe(),
+    EXPECT_EQ(com.FirstFailure().value().Describe(),
               "USB found no printer (none under /sys/class/usbmisc): is it plugged in and "
               "switched on?");
 }
@@ -177,8 +177,11 @@ TEST(OpenPort, UsbPathWithoutUsbInItShowsUsbNotReady) {
     fake.registry.snapshot.SetString(key + "\\#", "SymbolicLink", "\\??\\LPT#VID_0677");
     auto line = fake.devices.Add("\\\\?\\LPT#VID_0677");
     TCom com(fake.platform);
+    testing::FakeMessages window;
+    com.SetMessageSink(window);
     EXPECT_TRUE(com.OpenPort(kUsbPortCode, kFactor));
-    EXPECT_EQ(fake.messages.shown, std::vector<std::string>{"USB not ready"});
+    EXPECT_EQ(window.shown, std::vector<std::string>{"USB not ready"});
+    EXPECT_TRUE(fake.messages.shown.empty());
     EXPECT_TRUE(line->statesSet.empty());
     // The rest of the serial setup still runs; the name is no COM port, so no CTS wait.
     EXPECT_EQ(line->queueSizesSet.size(), 1u);
@@ -196,7 +199,7 @@ TEST(OpenPort, UsbPathLongerThan511IsRefused) {
     EXPECT_FALSE(com.OpenPort(kUsbPortCode, kFactor));
     EXPECT_TRUE(fake.devices.opened.empty());
     ASSERT_TRUE(com.FirstFailure().has_value());
-    EXPECT_EQ(com.FirstFailure()->error, ENAMETOOLONG);
+    EXPECT_EQ(com.FirstFailure().value().error, ENAMETOOLONG);
 
     // 511 characters still fit.
     fake.registry.snapshot.SetString(key + "\\#", "SymbolicLink",
@@ -330,7 +333,7 @@ TEST(SetPortState, BaudRateAfterAFailedComOpenThrows) {
                      "Baudrate=19200;Parity=0;Data length=8;Stop bits=0");
     }
     // The first failure stays the open's.
-    EXPECT_EQ(com.FirstFailure()->error, ENOENT);
+    EXPECT_EQ(com.FirstFailure().value().error, ENOENT);
 }
 
 TEST(SetPortState, RefusalDuringTheOpenEscapesTheOpen) {

@@ -140,7 +140,7 @@ TEST(Polling, NoDeviceOpenSpendsTheSharedBudget) {
     EXPECT_EQ(com.PollCount, 4'000'002);
     EXPECT_EQ(com.Stats().giveUps, 4u);
     // The open's failure is the one that counts.
-    EXPECT_EQ(com.FirstFailure()->error, ENOENT);
+    EXPECT_EQ(com.FirstFailure().value().error, ENOENT);
 }
 
 TEST(Polling, SuccessAfterGivingUpGivesTheBudgetBack) {
@@ -165,9 +165,9 @@ TEST(Polling, BytesTheDeviceNeverTakesAreAFailureAtFinish) {
     EXPECT_FALSE(port.com.FirstFailure().has_value());  // not yet: it may still go out
     EXPECT_FALSE(port.com.Finish());
     ASSERT_TRUE(port.com.FirstFailure().has_value());
-    EXPECT_EQ(port.com.FirstFailure()->offset, 4u);
-    EXPECT_EQ(port.com.FirstFailure()->error, ETIMEDOUT);
-    EXPECT_NE(port.com.FirstFailure()->reason.find("did not take the last 1 bytes"),
+    EXPECT_EQ(port.com.FirstFailure().value().offset, 4u);
+    EXPECT_EQ(port.com.FirstFailure().value().error, ETIMEDOUT);
+    EXPECT_NE(port.com.FirstFailure().value().reason.find("did not take the last 1 bytes"),
               std::string::npos);
 }
 
@@ -177,7 +177,7 @@ TEST(Polling, ClosingWithBytesNotTakenIsAFailure) {
     EXPECT_FALSE(port.com.WriteByte('x'));
     port.com.ClosePort();
     ASSERT_TRUE(port.com.FirstFailure().has_value());
-    EXPECT_NE(port.com.FirstFailure()->reason.find("closed before it took the last 1 bytes"),
+    EXPECT_NE(port.com.FirstFailure().value().reason.find("closed before it took the last 1 bytes"),
               std::string::npos);
 }
 
@@ -258,7 +258,7 @@ TEST(Finish, ReportsAPortThatNeverOpened) {
     TCom com(fake.platform);
     EXPECT_FALSE(com.Finish());
     ASSERT_TRUE(com.FirstFailure().has_value());
-    EXPECT_EQ(com.FirstFailure()->Describe(), "the port is not open");
+    EXPECT_EQ(com.FirstFailure().value().Describe(), "the port is not open");
 }
 
 }  // namespace

@@ -41,7 +41,8 @@ TEST(Pty, BytesGoOutInOrderThroughASlowReader) {
         Pty pty;
         RealPlatform real;
         TCom com(real.platform);
-        ASSERT_TRUE(com.OpenTarget(pty.slavePath(), kFactor)) << com.FirstFailure()->Describe();
+        ASSERT_TRUE(com.OpenTarget(pty.slavePath(), kFactor))
+            << com.FirstFailure().value().Describe();
         EXPECT_TRUE(com.IsSerial());
         EXPECT_EQ(com.PortKind, kSerialDeviceKind);
         com.SetBaudRate(115200);
@@ -205,12 +206,12 @@ TEST(OpenErrors, PermissionDeniedNamesTheGroupToJoin) {
         EXPECT_FALSE(com.OpenTarget(c.target, kFactor));
         ASSERT_TRUE(com.FirstFailure().has_value());
         const auto group = GroupToJoin(c.path, c.cls);
-        EXPECT_NE(com.FirstFailure()->Describe().find(
+        EXPECT_NE(com.FirstFailure().value().Describe().find(
                       std::string(c.path) +
                       (c.target[0] == '/' ? "" : std::string(" (") + c.target + ")") +
                       " cannot be opened: permission denied: join group " + group),
                   std::string::npos)
-            << com.FirstFailure()->Describe();
+            << com.FirstFailure().value().Describe();
     }
     // Where the node's own group says nothing, the usual groups.
     EXPECT_EQ(GroupToJoin("/nonexistent/ttyS0", DeviceClass::Serial), "dialout");
@@ -238,7 +239,7 @@ TEST(OpenErrors, MissingAndBusyDevicesSaySo) {
         TCom com(real.platform);
         EXPECT_FALSE(com.OpenTarget(c.target, kFactor));
         ASSERT_TRUE(com.FirstFailure().has_value());
-        EXPECT_EQ(com.FirstFailure()->Describe(), c.said);
+        EXPECT_EQ(com.FirstFailure().value().Describe(), c.said);
         EXPECT_EQ(com.Handle, nullptr);
     }
 }

@@ -46,6 +46,10 @@ struct WalkCase {
     std::string expected;
 };
 
+void PrintTo(const WalkCase& c, std::ostream* os) {
+    *os << c.what;
+}
+
 class UsbWalk : public ::testing::TestWithParam<WalkCase> {};
 
 TEST_P(UsbWalk, FindsThePathTheRulesPick) {
