@@ -1,5 +1,6 @@
 #include "charset_option.h"
 
+#include <CLI/CLI.hpp>
 #include <stdexcept>
 
 namespace tavelin::cli {
@@ -14,6 +15,15 @@ const CharsetProfile& ProfileForOption(std::string_view name) {
     for (std::size_t i = 0; i < names.size(); ++i)
         if (names[i] == name) return ProfileByIndex(static_cast<int>(i));
     throw std::out_of_range("no character set named " + std::string(name));
+}
+
+void AddCharsetOptions(CLI::App& sub, std::string& charset, int& size) {
+    sub.add_option("--charset", charset, "Character set")
+        ->required()
+        ->check(CLI::IsMember(CharsetOptionNames()));
+    sub.add_option("--size", size, "Glyph size in dots")
+        ->check(CLI::IsMember({16, 24}))
+        ->capture_default_str();
 }
 
 }  // namespace tavelin::cli

@@ -6,11 +6,18 @@
 
 #include "charset_profiles.h"
 
+namespace CLI {
+class App;
+}
+
 namespace tavelin::cli {
 
 // "big5", "gb", "japanese", "korean", in profile order.
 const std::vector<std::string>& CharsetOptionNames();
 // The profile of a name from the list above; throws std::out_of_range for any other.
 const CharsetProfile& ProfileForOption(std::string_view name);
+
+// --charset (required) and --size {16,24}.
+void AddCharsetOptions(CLI::App& sub, std::string& charset, int& size);
 
 }  // namespace tavelin::cli

@@ -10,6 +10,11 @@ namespace tavelin::cli {
 
 enum ExitCode : int { kExitOk = 0, kExitFailed = 1, kExitUsage = 2 };
 
+// What --port takes, for the commands that talk to the printer.
+inline constexpr const char* kPortOptionHelp =
+    "LPT1, LPT2, COM1-COM4, USB, a device path, or serial:PATH?baud=N, parallel:PATH, "
+    "socket://HOST:PORT, file:PATH";
+
 struct CliContext {
     std::ostream& out;
     std::ostream& err;
@@ -18,7 +23,6 @@ struct CliContext {
     bool inIsTerminal = false;   // questions only for a person who can answer
     int exitCode = kExitOk;
 };
-
 
 // One per subcommand file; each adds its subcommand and a callback that sets ctx.exitCode.
 void AddRenderCommand(CLI::App& app, CliContext& ctx);

@@ -1,15 +1,73 @@
-#include <CLI/CLI.hpp>
+// tavelin-cli download: render a character set in a font and send it to the printer.
+#include <fmt/format.h>
 
+#include <CLI/CLI.hpp>
+#include <memory>
+
+#include "charset_option.h"
 #include "cli_context.h"
+#include "cli_front_end.h"
+#include "download_job.h"
+#include "font_error.h"
+#include "font_option.h"
 
 namespace tavelin::cli {
 
+namespace {
+
+struct DownloadOptions {
+    std::string charset;
+    int size = 24;
+    FontOptions font;
+    int fontId = 1;
+    std::string port;
+    int baud = 115200;
+};
+
+int RunDownload(const DownloadOptions& opt, CliContext& ctx) {
+    const std::string prefix = "tavelin-cli download: ";
+    const CharsetProfile& profile = ProfileForOption(opt.charset);
+    auto resolved = ResolveFontOptions(opt.font, profile, ctx, prefix);
+    if (!resolved) return kExitUsage;
+
+    CliFrontEnd ui(ctx, opt.fontId, resolved->font);
+    try {
+        const auto& sizeItem = profile.SizeList[opt.size == 16 ? 0 : 1];
+        switch (RunDownloadJob(ui, profile.Index, sizeItem, PortChoice{opt.port, opt.baud})) {
+            case JobOutcome::Finished:
+                return kExitOk;
+            case JobOutcome::FontRefused:
+            case JobOutcome::Cancelled:
+                return kExitFailed;
+        }
+    } catch (const FontError& e) {
+        ui.Abandon();
+        ctx.err << prefix << e.what() << "\n";
+        return kExitUsage;
+    } catch (const std::exception& e) {
+        ui.Abandon();
+        ctx.err << prefix << e.what() << "\n";
+    }
+    return kExitFailed;
+}
+
+}  // namespace
+
 void AddDownloadCommand(CLI::App& app, CliContext& ctx) {
-    auto* sub = app.add_subcommand("download", "(not built yet)");
-    sub->callback([&ctx] {
-        ctx.err << "tavelin-cli download: not built yet\n";
-        ctx.exitCode = kExitFailed;
-    });
+    auto opt = std::make_shared<DownloadOptions>();
+    auto* sub = app.add_subcommand(
+        "download", "Render a character set in a font and download it into the printer");
+    AddCharsetOptions(*sub, opt->charset, opt->size);
+    AddFontOptions(*sub, opt->font);
+    sub->add_option("--font-id", opt->fontId, "The printer's font slot")
+        ->check(CLI::Range(1, 8))
+        ->capture_default_str();
+    sub->add_option("--port", opt->port, kPortOptionHelp)->required();
+    sub->add_option("--baud", opt->baud, "Serial line rate")
+        ->check(CLI::IsMember({9600, 19200, 38400, 115200}))
+        ->capture_default_str();
+    sub->footer("Prints \"Finish\" on stdout once every byte went out.");
+    sub->callback([&ctx, opt] { ctx.exitCode = RunDownload(*opt, ctx); });
 }
 
 }  // namespace tavelin::cli

@@ -10,7 +10,7 @@
 #include "console_gauge.h"
 #include "font_catalog.h"
 #include "font_error.h"
-#include "font_lookup.h"
+#include "font_option.h"
 #include "glyph_sheet.h"
 #include "render_font_image.h"
 
@@ -21,33 +21,10 @@ namespace {
 struct RenderOptions {
     std::string charset;
     int size = 24;
-    std::string font;
-    std::vector<std::string> style;
-    std::string script;
+    FontOptions font;
     std::string output;
     std::string preview;
 };
-
-FontStyle ParseStyle(const std::vector<std::string>& words) {
-    FontStyle style;
-    for (const auto& w : words) {
-        style.bold |= w == "bold";
-        style.italic |= w == "italic";
-        style.underline |= w == "underline";
-        style.strikeout |= w == "strikeout";
-    }
-    return style;
-}
-
-std::string ScriptList(const std::vector<std::uint8_t>& charsets) {
-    std::string list;
-    for (auto c : charsets) {
-        if (!list.empty()) list += ", ";
-        const Script* s = ScriptOf(c);
-        list += s ? std::string(s->name) : std::to_string(c);
-    }
-    return list;
-}
 
 std::vector<std::string> StepNames(const CharsetProfile& profile) {
     std::vector<std::string> steps;
@@ -63,31 +40,10 @@ int RunRender(const RenderOptions& opt, CliContext& ctx) {
     const auto& profile = ProfileForOption(opt.charset);
     const std::string prefix = "tavelin-cli render: ";
 
-    std::string face = ResolveWindowsFace(opt.font);
-    if (face != opt.font)
-        ctx.err << fmt::format("{} is not installed here; using {}\n", opt.font, face);
-
-    ChosenFont font{face, ParseStyle(opt.style), 0, 0};
-    std::string faceName;
-    std::vector<std::uint8_t> charsets;
-    try {
-        faceName = LocateFont(face).family;
-        charsets = SupportedCharsets(face);
-    } catch (const FontError& e) {
-        ctx.err << prefix << e.what() << "\n";
-        return kExitUsage;
-    }
-    if (opt.script.empty()) {
-        font.charset = DefaultCharset(profile, charsets);
-    } else {
-        font.charset = ScriptNamed(opt.script)->charset;
-        if (std::find(charsets.begin(), charsets.end(), font.charset) == charsets.end()) {
-            ctx.err << prefix
-                    << fmt::format("the font {} has no {} script; it has: {}\n", faceName,
-                                   opt.script, ScriptList(charsets));
-            return kExitUsage;
-        }
-    }
+    const auto resolved = ResolveFontOptions(opt.font, profile, ctx, prefix);
+    if (!resolved) return kExitUsage;
+    const ChosenFont& font = resolved->font;
+    const std::string& faceName = resolved->family;
     if (!AcceptsCharset(profile, font.charset)) {
         ctx.err << FormatMismatch(profile, faceName) << "\n";
         return kExitFailed;
@@ -145,22 +101,8 @@ int RunRender(const RenderOptions& opt, CliContext& ctx) {
 void AddRenderCommand(CLI::App& app, CliContext& ctx) {
     auto opt = std::make_shared<RenderOptions>();
     auto* sub = app.add_subcommand("render", "Draw the font image of a character set into a file");
-    sub->add_option("--charset", opt->charset, "Character set")
-        ->required()
-        ->check(CLI::IsMember(CharsetOptionNames()));
-    sub->add_option("--size", opt->size, "Glyph size in dots")
-        ->check(CLI::IsMember({16, 24}))
-        ->capture_default_str();
-    sub->add_option("--font", opt->font, "Installed font family, or a font file")->required();
-    sub->add_option("--style", opt->style, "Comma-separated: bold, italic, underline, strikeout")
-        ->delimiter(',')
-        ->check(CLI::IsMember({"bold", "italic", "underline", "strikeout"}));
-    std::vector<std::string> scripts;
-    for (const auto& s : Scripts()) scripts.emplace_back(s.name);
-    sub->add_option("--script", opt->script,
-                    "The font's character set to use (default: the character set's own when the "
-                    "font has it)")
-        ->check(CLI::IsMember(scripts));
+    AddCharsetOptions(*sub, opt->charset, opt->size);
+    AddFontOptions(*sub, opt->font);
     sub->add_option("--output", opt->output, "File the raw image is written to")->required();
     sub->add_option("--preview", opt->preview, "PNG file for a sheet of the glyphs");
     sub->callback([&ctx, opt] {

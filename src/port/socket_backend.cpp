@@ -38,6 +38,11 @@ class SocketDevice : public FdDevice {
         auto lastProgress = Clock::now();
         int last = -1;
         for (;;) {
+            // A reset peer dropped what it had not read: that is a failure, not a drained queue.
+            if (const int error = PendingError(); error != 0) {
+                Note(error);
+                return false;
+            }
             int unacked = 0;
             if (sys().Ioctl(fd(), TIOCOUTQ, &unacked) != 0 || unacked == 0) break;
             if (last < 0 || unacked < last) {
@@ -50,6 +55,10 @@ class SocketDevice : public FdDevice {
             sys().Poll(nullptr, 0, kSliceMs);
             if (pump) pump();
         }
+        if (const int error = PendingError(); error != 0) {
+            Note(error);
+            return false;
+        }
         // A printer may answer with status bytes; read them away until it closes, briefly.
         const auto end = Clock::now() + std::chrono::milliseconds(kEofWaitMs);
         char sink[512];
@@ -61,6 +70,14 @@ class SocketDevice : public FdDevice {
             if (pump) pump();
         }
         return true;
+    }
+
+  private:
+    int PendingError() {
+        int error = 0;
+        socklen_t len = sizeof error;
+        if (::getsockopt(fd(), SOL_SOCKET, SO_ERROR, &error, &len) != 0) return 0;
+        return error;
     }
 };
 

@@ -17,6 +17,7 @@ namespace tavelin {
 namespace {
 
 using testing::FaultySysCalls;
+using testing::LoopbackPrinter;
 using testing::Pattern;
 using testing::ReadBytes;
 using testing::RealPlatform;
@@ -24,47 +25,6 @@ using testing::TempDir;
 using testing::WriteText;
 
 constexpr int kFactor = TCom::kDefaultTimeoutFactor;
-
-// A printer on loopback: takes one connection and reads until EOF, or closes after `limit`.
-class LoopbackPrinter {
-  public:
-    explicit LoopbackPrinter(std::size_t limit = SIZE_MAX) {
-        listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(listener_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-        socklen_t len = sizeof addr;
-        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&addr), &len);
-        port_ = ntohs(addr.sin_port);
-        ::listen(listener_, 1);
-        thread_ = std::thread([this, limit] {
-            const int conn = ::accept(listener_, nullptr, nullptr);
-            char buffer[65536];
-            while (got_.size() < limit) {
-                const auto n = ::read(conn, buffer, std::min(sizeof buffer, limit - got_.size()));
-                if (n <= 0) break;
-                got_.insert(got_.end(), buffer, buffer + n);
-            }
-            ::close(conn);
-        });
-    }
-    ~LoopbackPrinter() {
-        if (thread_.joinable()) thread_.join();
-        ::close(listener_);
-    }
-    int port() const { return port_; }
-    const std::vector<std::uint8_t>& Join() {
-        thread_.join();
-        return got_;
-    }
-
-  private:
-    int listener_ = -1;
-    int port_ = 0;
-    std::vector<std::uint8_t> got_;
-    std::thread thread_;
-};
 
 TEST(Socket, StreamArrivesWholeAndFinishWaitsForThePeer) {
     LoopbackPrinter printer;

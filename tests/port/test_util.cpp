@@ -1,10 +1,14 @@
 #include "test_util.h"
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <fstream>
@@ -84,6 +88,38 @@ void PtyReader::Run(int master, std::size_t expected, std::size_t chunk,
 
 const std::vector<std::uint8_t>& PtyReader::Join() {
     if (thread_.joinable()) thread_.join();
+    return got_;
+}
+
+LoopbackPrinter::LoopbackPrinter(std::size_t limit) {
+    listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(listener_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    socklen_t len = sizeof addr;
+    ::getsockname(listener_, reinterpret_cast<sockaddr*>(&addr), &len);
+    port_ = ntohs(addr.sin_port);
+    ::listen(listener_, 1);
+    thread_ = std::thread([this, limit] {
+        const int conn = ::accept(listener_, nullptr, nullptr);
+        char buffer[65536];
+        while (got_.size() < limit) {
+            const auto n = ::read(conn, buffer, std::min(sizeof buffer, limit - got_.size()));
+            if (n <= 0) break;
+            got_.insert(got_.end(), buffer, buffer + n);
+        }
+        ::close(conn);
+    });
+}
+
+LoopbackPrinter::~LoopbackPrinter() {
+    if (thread_.joinable()) thread_.join();
+    ::close(listener_);
+}
+
+const std::vector<std::uint8_t>& LoopbackPrinter::Join() {
+    thread_.join();
     return got_;
 }
 

@@ -2,6 +2,7 @@
 // Temporary folders, pseudo-terminals and readers for the tests of the port layer.
 #include <atomic>
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -58,6 +59,23 @@ class PtyReader {
     void Run(int master, std::size_t expected, std::size_t chunk, std::chrono::microseconds pause);
     std::vector<std::uint8_t> got_;
     std::atomic<bool> paused_{false};
+    std::thread thread_;
+};
+
+// A printer on loopback: takes one connection and reads until EOF, or closes after `limit`.
+class LoopbackPrinter {
+  public:
+    explicit LoopbackPrinter(std::size_t limit = SIZE_MAX);
+    ~LoopbackPrinter();
+    LoopbackPrinter(const LoopbackPrinter&) = delete;
+    LoopbackPrinter& operator=(const LoopbackPrinter&) = delete;
+    int port() const { return port_; }
+    const std::vector<std::uint8_t>& Join();
+
+  private:
+    int listener_ = -1;
+    int port_ = 0;
+    std::vector<std::uint8_t> got_;
     std::thread thread_;
 };
 

@@ -1,0 +1,40 @@
+#pragma once
+// The download job's questions answered from the command line, its progress on stderr.
+#include <optional>
+
+#include "cli_context.h"
+#include "cli_progress.h"
+#include "download_job.h"
+
+namespace tavelin::cli {
+
+class CliFrontEnd : public JobFrontEnd {
+  public:
+    CliFrontEnd(CliContext& ctx, int fontId, ChosenFont font)
+        : ctx_(ctx),
+          fontId_(fontId),
+          font_(std::move(font)),
+          progress_(ctx.err, ctx.errIsTerminal) {}
+
+    int AskFontId() override { return fontId_; }
+    std::optional<ChosenFont> ChooseFont(const CharsetProfile& profile, int cellSize) override;
+    void ShowError(const std::string& text) override;
+    void SetStatus(const std::string& text) override;
+    void RepaintNow() override;
+    Gauge& ProgressGauge() override { return progress_; }
+    void ShowFinish() override;
+    void NoteMissingGlyphs(int count) override;
+
+    // Closes a stage's bar that an error cut short.
+    void Abandon() { progress_.End(false); }
+
+  private:
+    CliContext& ctx_;
+    int fontId_;
+    ChosenFont font_;
+    const CharsetProfile* profile_ = nullptr;
+    int cellSize_ = 0;
+    CliProgress progress_;
+};
+
+}  // namespace tavelin::cli
