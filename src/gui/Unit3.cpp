@@ -1,10 +1,12 @@
 #include "Unit3.h"
 
 #include <QComboBox>
+#include <QFontDatabase>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QStyle>
+#include <algorithm>
 
 #include "outer_geometry.h"
 
@@ -20,13 +22,14 @@ TfrmSelectID::TfrmSelectID(QWidget* owner) : QDialog(owner) {
     setWindowTitle("Select ID");
     setWindowFlags(Qt::Dialog | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
                    Qt::WindowCloseButtonHint);
-    QFont font("MS Sans Serif");
+    // Where the face is missing, Arial's stand-in keeps its width; the default sans is wider.
+    QFont font(QFontDatabase::hasFamily("MS Sans Serif") ? "MS Sans Serif" : "Arial");
     font.setPixelSize(16);
     setFont(font);
 
     Label1 = new QLabel("Select Asian Font ID: (1-8)", this);
     Label1->setObjectName("Label1");
-    Label1->setGeometry(48, 40, 188, 20);
+    Label1->setGeometry(48, 40, std::max(188, Label1->sizeHint().width()), 20);
 
     cbFontID = new QComboBox(this);
     cbFontID->setObjectName("cbFontID");

@@ -25,6 +25,9 @@ class RadioGroup final : public QGroupBox {
     // The user selected an item (mouse or keyboard).
     void clicked();
 
+  protected:
+    void changeEvent(QEvent* event) override;
+
   private:
     QButtonGroup* group_;
     QList<QRadioButton*> items_;

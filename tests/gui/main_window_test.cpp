@@ -158,6 +158,12 @@ class MainWindowTest : public QObject {
             QVERIFY(pos(i).x() > pos(0).x());
             QCOMPARE(pos(i).y(), pos(i - 4).y());
         }
+        for (auto* group : {form_->rdPort, form_->rdBaudRate})
+            for (int i = 0; i < group->Count(); ++i) {
+                const QFontInfo shown(group->Item(i)->font());
+                QCOMPARE(group->Item(i)->font().pixelSize(), 16);
+                QCOMPARE(shown.family(), QFontInfo(form_->btDownload->font()).family());
+            }
         QCOMPARE(form_->rdBaudRate->Count(), 4);
         for (int i = 1; i < 4; ++i)
             QCOMPARE(form_->rdBaudRate->Item(i)->x(), form_->rdBaudRate->Item(0)->x());

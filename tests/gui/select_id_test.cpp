@@ -26,7 +26,9 @@ class SelectIdTest : public QObject {
         QCOMPARE(dialog.windowTitle(), QString("Select ID"));
         QTRY_COMPARE(dialog.frameGeometry(), QRect(193, 173, 313, 237));
         QCOMPARE(dialog.Label1->text(), QString("Select Asian Font ID: (1-8)"));
-        QCOMPARE(dialog.Label1->geometry(), QRect(48, 40, 188, 20));
+        QCOMPARE(dialog.Label1->pos(), QPoint(48, 40));
+        QVERIFY(dialog.Label1->width() >= 188);
+        QVERIFY(dialog.Label1->width() >= dialog.Label1->sizeHint().width());  // never clipped
         QCOMPARE(dialog.cbFontID->geometry(), QRect(72, 80, 145, 28));
         QCOMPARE(dialog.BitBtn1->geometry(), QRect(184, 152, 75, 25));
         QCOMPARE(dialog.cbFontID->count(), 8);
