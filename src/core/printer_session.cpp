@@ -58,9 +58,9 @@ void PrinterSession::Fail(std::int64_t reached, const std::string& fallbackReaso
         howFar = fmt::format("Nothing was sent (0 of {} bytes).", GroupedDigits(total_));
     else if (reached >= total_)  // the system took them all, the printer did not
         howFar = fmt::format(
-            "All {} bytes were handed to the port, but the printer did not take them all: "
+            "{} of {} bytes were handed to the port, but the printer did not take them all: "
             "send it again once the printer is ready.",
-            GroupedDigits(total_));
+            GroupedDigits(total_), GroupedDigits(total_));
     else
         howFar = fmt::format(
             "{} of {} bytes went out; the printer cannot use a broken download: send it again "
