@@ -53,12 +53,19 @@ void PrinterSession::Fail(std::int64_t reached, const std::string& fallbackReaso
     if (what.find(port_.target) == std::string::npos) what = port_.target + ": " + what;
     if (failure && failure->offset > 0) reached = std::int64_t(failure->offset);
     com_.ClosePort();
-    const std::string howFar =
-        reached == 0 ? fmt::format("Nothing was sent (0 of {} bytes).", GroupedDigits(total_))
-                     : fmt::format(
-                           "{} of {} bytes went out; the printer cannot use a broken "
-                           "download: send it again once the port is fixed.",
-                           GroupedDigits(reached), GroupedDigits(total_));
+    std::string howFar;
+    if (reached == 0)
+        howFar = fmt::format("Nothing was sent (0 of {} bytes).", GroupedDigits(total_));
+    else if (reached >= total_)  // the system took them all, the printer did not
+        howFar = fmt::format(
+            "{} of {} bytes were handed to the port, but the printer did not take them all: "
+            "send it again once the printer is ready.",
+            GroupedDigits(total_), GroupedDigits(total_));
+    else
+        howFar = fmt::format(
+            "{} of {} bytes went out; the printer cannot use a broken download: send it again "
+            "once the port is fixed.",
+            GroupedDigits(reached), GroupedDigits(total_));
     throw PortError(fmt::format("{}\n{}", what, howFar), reached, total_);
 }
 

@@ -1,0 +1,22 @@
+#include "modal_runner.h"
+
+#include <QDialog>
+
+namespace tavelin::gui {
+
+int QtModalRunner::Exec(QDialog& dialog) {
+    return dialog.exec();
+}
+
+QMessageBox::StandardButton QtModalRunner::Message(QWidget* owner, const MessageSpec& spec) {
+    QMessageBox box(spec.icon, spec.caption, spec.text, spec.buttons, owner);
+    if (spec.defaultButton != QMessageBox::NoButton) box.setDefaultButton(spec.defaultButton);
+    return static_cast<QMessageBox::StandardButton>(box.exec());
+}
+
+void ShowExceptionBox(ModalRunner& modals, QWidget* owner, const QString& text) {
+    modals.Message(
+        owner, {text, kApplicationTitle, QMessageBox::Critical, QMessageBox::Ok, QMessageBox::Ok});
+}
+
+}  // namespace tavelin::gui
