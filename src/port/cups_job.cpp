@@ -70,8 +70,33 @@ std::string PrinterUri(const std::string& queue) {
     return uri.data();
 }
 
+// A request about the queue, from this user.
+ipp_t* QueueRequest(ipp_op_t op, const std::string& queue) {
+    ipp_t* request = ippNewRequest(op);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr,
+                 PrinterUri(queue).c_str());
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr,
+                 cupsUser());
+    return request;
+}
+
+template <std::size_t N>
+void Want(ipp_t* request, const char* const (&names)[N]) {
+    ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", int(N),
+                  nullptr, names);
+}
+
 IppPtr Ask(http_t* http, ipp_t* request) {
     return {cupsDoRequest(http, request, "/"), ippDelete};
+}
+
+// printer-state, its message and reasons, and printer-is-accepting-jobs.
+IppPtr AskQueueState(http_t* http, const std::string& queue) {
+    static const char* const kWanted[] = {"printer-state", "printer-state-message",
+                                          "printer-state-reasons", "printer-is-accepting-jobs"};
+    ipp_t* request = QueueRequest(IPP_OP_GET_PRINTER_ATTRIBUTES, queue);
+    Want(request, kWanted);
+    return Ask(http, request);
 }
 
 // A connection whose exchanges give up after `timeout`; null with `why` set when the server
@@ -234,11 +259,7 @@ bool CupsJob::Open(std::string_view target) {
 // Asked of the connection's own server: libcups's job helpers look the queue up on the user's
 // default server, which is not the one of an ipp:// target.
 int CupsJob::CreateJob() {
-    ipp_t* request = ippNewRequest(IPP_OP_CREATE_JOB);
-    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr,
-                 PrinterUri(target_.queue).c_str());
-    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr,
-                 cupsUser());
+    ipp_t* request = QueueRequest(IPP_OP_CREATE_JOB, target_.queue);
     ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "job-name", nullptr,
                  options_.title.c_str());
     IppPtr answer = Ask(conn_->http, request);
@@ -249,16 +270,7 @@ int CupsJob::CreateJob() {
 }
 
 bool CupsJob::CheckQueue() {
-    static const char* const kWanted[] = {"printer-state", "printer-state-message",
-                                          "printer-state-reasons", "printer-is-accepting-jobs"};
-    ipp_t* request = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
-    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr,
-                 PrinterUri(target_.queue).c_str());
-    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr,
-                 cupsUser());
-    ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
-                  static_cast<int>(std::size(kWanted)), nullptr, kWanted);
-    IppPtr answer = Ask(conn_->http, request);
+    IppPtr answer = AskQueueState(conn_->http, target_.queue);
 
     if (cupsLastError() == IPP_STATUS_ERROR_NOT_FOUND) {
         return Fail(ENOENT, fmt::format("does not exist; `lpstat -h {} -e` lists the queues there",
@@ -334,21 +346,13 @@ bool CupsJob::Finish(const std::function<void()>& pump) {
 bool CupsJob::FollowJob(const std::function<void()>& pump) {
     static const char* const kJobWanted[] = {"job-state", "job-state-reasons", "job-state-message",
                                              "job-printer-state-message"};
-    static const char* const kPrinterWanted[] = {"printer-state", "printer-state-message",
-                                                 "printer-state-reasons"};
-    const std::string printerUri = PrinterUri(target_.queue);
     const auto deadline = std::chrono::steady_clock::now() + options_.followLimit;
     std::string lastStatus;
 
     for (;;) {
-        ipp_t* request = ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
-        ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr,
-                     printerUri.c_str());
+        ipp_t* request = QueueRequest(IPP_OP_GET_JOB_ATTRIBUTES, target_.queue);
         ippAddInteger(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", jobId_);
-        ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr,
-                     cupsUser());
-        ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
-                      static_cast<int>(std::size(kJobWanted)), nullptr, kJobWanted);
+        Want(request, kJobWanted);
         IppPtr job = Ask(conn_->http, request);
         if (cupsLastError() == IPP_STATUS_ERROR_NOT_FOUND) {
             // A server that keeps no history forgets a job the moment it ends, however it ended.
@@ -387,12 +391,7 @@ bool CupsJob::FollowJob(const std::function<void()>& pump) {
 
         if (state == IPP_JSTATE_PENDING) {
             // A queue that stopped keeps the job pending until someone starts it again.
-            request = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
-            ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr,
-                         printerUri.c_str());
-            ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
-                          static_cast<int>(std::size(kPrinterWanted)), nullptr, kPrinterWanted);
-            IppPtr printer = Ask(conn_->http, request);
+            IppPtr printer = AskQueueState(conn_->http, target_.queue);
             if (printer && !IppFailed() &&
                 EnumOf(printer.get(), "printer-state") == IPP_PSTATE_STOPPED) {
                 std::string why = StateReason(TextOf(printer.get(), "printer-state-message"),
