@@ -64,9 +64,16 @@ class SocketDevice : public FdDevice {
         char sink[512];
         while (Clock::now() < end) {
             pollfd p{fd(), POLLIN, 0};
-            if (sys().Poll(&p, 1, kSliceMs) > 0 && sys().Read(fd(), sink, sizeof sink) <= 0 &&
-                errno != EAGAIN && errno != EINTR)
-                break;
+            if (sys().Poll(&p, 1, kSliceMs) > 0) {
+                const auto n = sys().Read(fd(), sink, sizeof sink);
+                if (n == 0) break;  // an orderly close: it read everything
+                // A reset: it closed with bytes it had not read, which it drops.
+                if (n < 0 && errno == ECONNRESET) {
+                    Note(ECONNRESET);
+                    return false;
+                }
+                if (n < 0 && errno != EAGAIN && errno != EINTR) break;
+            }
             if (pump) pump();
         }
         return true;

@@ -46,7 +46,10 @@ TEST(Pty, BytesGoOutInOrderThroughASlowReader) {
         EXPECT_TRUE(com.IsSerial());
         EXPECT_EQ(com.PortKind, kSerialDeviceKind);
         com.SetBaudRate(115200);
-        PtyReader reader(pty.master(), data.size(), 256, 1ms);
+        // The reader takes nothing until the writer has had to wait for it, so back-pressure
+        // is certain however the two threads get scheduled.
+        PtyReader reader(pty.master(), data.size(), 256, 1ms, true);
+        com.SetMessagePump([&reader] { reader.Resume(); });
         if (byByte) {
             for (auto b : data) com.WriteByte(b);
         } else {

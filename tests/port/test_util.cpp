@@ -54,8 +54,8 @@ Pty::~Pty() {
 }
 
 PtyReader::PtyReader(int master, std::size_t expected, std::size_t chunk,
-                     std::chrono::microseconds pause)
-    : thread_([=, this] { Run(master, expected, chunk, pause); }) {}
+                     std::chrono::microseconds pause, bool startPaused)
+    : paused_(startPaused), thread_([=, this] { Run(master, expected, chunk, pause); }) {}
 
 PtyReader::~PtyReader() {
     if (thread_.joinable()) thread_.join();

@@ -48,7 +48,9 @@ class Pty {
 // long. `chunk` and `pause` make it as slow as a printer.
 class PtyReader {
   public:
-    PtyReader(int master, std::size_t expected, std::size_t chunk, std::chrono::microseconds pause);
+    // A reader that starts paused takes nothing until Resume().
+    PtyReader(int master, std::size_t expected, std::size_t chunk, std::chrono::microseconds pause,
+              bool startPaused = false);
     ~PtyReader();
     // Waits for the thread; the bytes it read.
     const std::vector<std::uint8_t>& Join();
