@@ -8,9 +8,9 @@ int QtModalRunner::Exec(QDialog& dialog) {
     return dialog.exec();
 }
 
-QMessageBox::StandardButton QtModalRunner::Message(QWidget* owner, const MessageSpec& spec) {
-    QMessageBox box(spec.icon, spec.caption, spec.text, spec.buttons, owner);
-    if (spec.defaultButton != QMessageBox::NoButton) box.setDefaultButton(spec.defaultButton);
+QMessageBox::StandardButton QtModalRunner::Message(QWidget* owner, const MessageRequest& request) {
+    QMessageBox box(request.icon, request.caption, request.text, request.buttons, owner);
+    if (request.defaultButton != QMessageBox::NoButton) box.setDefaultButton(request.defaultButton);
     return static_cast<QMessageBox::StandardButton>(box.exec());
 }
 

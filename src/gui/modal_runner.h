@@ -8,7 +8,7 @@ class QWidget;
 
 namespace tavelin::gui {
 
-struct MessageSpec {
+struct MessageRequest {
     QString text;
     QString caption;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
@@ -22,14 +22,14 @@ class ModalRunner {
     // Shows the dialog modally and returns its result code.
     virtual int Exec(QDialog& dialog) = 0;
     // A message box owned by `owner`; returns the button that closed it.
-    virtual QMessageBox::StandardButton Message(QWidget* owner, const MessageSpec& spec) = 0;
+    virtual QMessageBox::StandardButton Message(QWidget* owner, const MessageRequest& request) = 0;
 };
 
 // The real thing: QDialog::exec and QMessageBox.
 class QtModalRunner final : public ModalRunner {
   public:
     int Exec(QDialog& dialog) override;
-    QMessageBox::StandardButton Message(QWidget* owner, const MessageSpec& spec) override;
+    QMessageBox::StandardButton Message(QWidget* owner, const MessageRequest& request) override;
 };
 
 // Caption of the boxes that do not name their own.

@@ -37,7 +37,7 @@ class CommandsTest : public QObject {
 
     std::vector<QString> MessageTexts() const {
         std::vector<QString> texts;
-        for (const auto& m : modals_.messages) texts.push_back(m.spec.text);
+        for (const auto& m : modals_.messages) texts.push_back(m.request.text);
         return texts;
     }
 
@@ -100,7 +100,7 @@ class CommandsTest : public QObject {
         modals_.messageAnswers.push_back(QMessageBox::No);
         QTest::mouseClick(form_->BitBtn1, Qt::LeftButton);
         QCOMPARE(modals_.messages.size(), std::size_t{1});
-        const MessageSpec& ask = modals_.messages[0].spec;
+        const MessageRequest& ask = modals_.messages[0].request;
         QCOMPARE(ask.text, QString("Clear All?"));
         QCOMPARE(ask.caption, QString("Clear"));
         QCOMPARE(ask.icon, QMessageBox::NoIcon);
@@ -192,7 +192,7 @@ class CommandsTest : public QObject {
         QTest::mouseClick(form_->btDownload, Qt::LeftButton);
 
         QCOMPARE(modals_.messages.size(), std::size_t{1});
-        const MessageSpec& box = modals_.messages[0].spec;
+        const MessageRequest& box = modals_.messages[0].request;
         QCOMPARE(box.text,
                  QString::fromStdString(FormatMismatch(ProfileByIndex(2), "AR PL UMing TW")));
         QCOMPARE(box.text, QString("The character set of the font [AR PL UMing TW] is not the "
@@ -223,7 +223,7 @@ class CommandsTest : public QObject {
         QTest::mouseClick(form_->btDownload, Qt::LeftButton);
 
         QCOMPARE(modals_.messages.size(), std::size_t{1});
-        const MessageSpec& box = modals_.messages[0].spec;
+        const MessageRequest& box = modals_.messages[0].request;
         QVERIFY(box.text != "Finish");
         QVERIFY2(box.text.contains("no-such-dir"), qPrintable(box.text));
         QCOMPARE(box.icon, QMessageBox::Critical);
@@ -236,7 +236,7 @@ class CommandsTest : public QObject {
         modals_.messageAnswers.push_back(QMessageBox::Yes);
         QTest::mouseClick(form_->BitBtn1, Qt::LeftButton);
         QCOMPARE(modals_.messages.size(), std::size_t{2});
-        QCOMPARE(modals_.messages[1].spec.icon, QMessageBox::Critical);
+        QCOMPARE(modals_.messages[1].request.icon, QMessageBox::Critical);
         CheckControlsBack();
     }
 };

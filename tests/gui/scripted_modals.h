@@ -16,7 +16,7 @@ class ScriptedModals final : public ModalRunner {
 
     struct Shown {
         QWidget* owner;
-        MessageSpec spec;
+        MessageRequest request;
     };
 
     // Queued answers, used in order. A dialog with no answer left is rejected and counted.
@@ -42,8 +42,8 @@ class ScriptedModals final : public ModalRunner {
         return dialog.result();
     }
 
-    QMessageBox::StandardButton Message(QWidget* owner, const MessageSpec& spec) override {
-        messages.push_back({owner, spec});
+    QMessageBox::StandardButton Message(QWidget* owner, const MessageRequest& request) override {
+        messages.push_back({owner, request});
         if (messageAnswers.empty()) return QMessageBox::Ok;
         auto answer = messageAnswers.front();
         messageAnswers.pop_front();
