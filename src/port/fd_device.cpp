@@ -1,5 +1,7 @@
 #include "fd_device.h"
 
+#include <sys/ioctl.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -132,6 +134,32 @@ bool FdDevice::Drain(int stallLimitMs, const std::function<void()>& pump) {
         if (pump) pump();
     }
     return !broken_ && DrainBeyond(stallLimitMs, pump);
+}
+
+bool FdDevice::WaitSystemQueueEmpties(int stallLimitMs, const std::function<void()>& pump,
+                                      const std::function<int()>& pendingError) {
+    auto lastProgress = Clock::now();
+    int last = -1;
+    for (;;) {
+        int queued = 0;
+        const bool unknown = sys_.Ioctl(fd(), TIOCOUTQ, &queued) != 0;
+        if (pendingError) {
+            if (const int error = pendingError(); error != 0) {
+                Note(error);
+                return false;
+            }
+        }
+        if (unknown || queued == 0) return true;
+        if (last < 0 || queued < last) {
+            last = queued;
+            lastProgress = Clock::now();
+        } else if (Clock::now() - lastProgress > std::chrono::milliseconds(stallLimitMs)) {
+            Note(ETIMEDOUT);
+            return false;
+        }
+        sys_.Poll(nullptr, 0, kDrainSliceMs);
+        if (pump) pump();
+    }
 }
 
 bool FdDevice::GetState(SerialState&) {

@@ -50,6 +50,10 @@ class FdDevice : public Device {
     virtual bool DrainBeyond(int /*stallLimitMs*/, const std::function<void()>& /*pump*/) {
         return true;
     }
+    // Waits while the system's own output queue (TIOCOUTQ) empties, for as long as it keeps
+    // shrinking; `pendingError` may name an error that ends the wait. False, noted, on a stall.
+    bool WaitSystemQueueEmpties(int stallLimitMs, const std::function<void()>& pump,
+                                const std::function<int()>& pendingError = {});
     // Waits up to `timeoutMs` for room to write; false on an error other than EINTR.
     bool WaitWritable(int timeoutMs);
     void Fail(int error);

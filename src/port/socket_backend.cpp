@@ -35,30 +35,9 @@ class SocketDevice : public FdDevice {
             Note(errno);
             return false;
         }
-        auto lastProgress = Clock::now();
-        int last = -1;
-        for (;;) {
-            // A reset peer dropped what it had not read: that is a failure, not a drained queue.
-            if (const int error = PendingError(); error != 0) {
-                Note(error);
-                return false;
-            }
-            int unacked = 0;
-            if (sys().Ioctl(fd(), TIOCOUTQ, &unacked) != 0 || unacked == 0) break;
-            if (last < 0 || unacked < last) {
-                last = unacked;
-                lastProgress = Clock::now();
-            } else if (Clock::now() - lastProgress > std::chrono::milliseconds(stallLimitMs)) {
-                Note(ETIMEDOUT);
-                return false;
-            }
-            sys().Poll(nullptr, 0, kSliceMs);
-            if (pump) pump();
-        }
-        if (const int error = PendingError(); error != 0) {
-            Note(error);
-            return false;
-        }
+        // A reset peer dropped what it had not read: that is a failure, not a drained queue.
+        const auto reset = [this] { return PendingError(); };
+        if (!WaitSystemQueueEmpties(stallLimitMs, pump, reset)) return false;
         // A printer may answer with status bytes; read them away until it closes, briefly.
         const auto end = Clock::now() + std::chrono::milliseconds(kEofWaitMs);
         char sink[512];

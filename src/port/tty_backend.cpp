@@ -62,8 +62,6 @@ std::uint32_t RateOf(speed_t speed) {
     return 0;
 }
 
-constexpr int kDrainSliceMs = 10;
-
 class TtyDevice : public FdDevice {
   public:
     TtyDevice(SysCalls& sys, UniqueFd fd, std::string path, bool modemLines)
@@ -151,21 +149,7 @@ class TtyDevice : public FdDevice {
   protected:
     // Waits while the line sends what the kernel holds, as long as it keeps going down.
     bool DrainBeyond(int stallLimitMs, const std::function<void()>& pump) override {
-        auto lastProgress = Clock::now();
-        int last = -1;
-        for (;;) {
-            int queued = 0;
-            if (sys().Ioctl(fd(), TIOCOUTQ, &queued) != 0 || queued == 0) break;
-            if (last < 0 || queued < last) {
-                last = queued;
-                lastProgress = Clock::now();
-            } else if (Clock::now() - lastProgress > std::chrono::milliseconds(stallLimitMs)) {
-                Note(ETIMEDOUT);
-                return false;
-            }
-            sys().Poll(nullptr, 0, kDrainSliceMs);
-            if (pump) pump();
-        }
+        if (!WaitSystemQueueEmpties(stallLimitMs, pump)) return false;
         while (sys().TcDrain(fd()) != 0) {
             if (errno != EINTR) {
                 Note(errno);
