@@ -4,9 +4,9 @@
 
 #include <vector>
 
-#include "charset_profiles.h"
-#include "download_framing.h"
-#include "stream_decoder.h"
+#include "profiles/charset_profiles.h"
+#include "stream/download_framing.h"
+#include "stream/stream_decoder.h"
 
 namespace tavelin {
 namespace {

@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "printer_port.h"
+#include "port/printer_port.h"
 
 namespace {
 

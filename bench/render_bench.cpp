@@ -10,10 +10,10 @@
 #include <stdexcept>
 #include <vector>
 
-#include "charset_profiles.h"
-#include "font_lookup.h"
-#include "glyph_order.h"
-#include "render_font_image.h"
+#include "font/font_lookup.h"
+#include "font/render_font_image.h"
+#include "profiles/charset_profiles.h"
+#include "profiles/glyph_order.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "charset_option.h"
+#include "cli/charset_option.h"
 
 #include <CLI/CLI.hpp>
 #include <stdexcept>

@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "charset_profiles.h"
+#include "profiles/charset_profiles.h"
 
 namespace CLI {
 class App;

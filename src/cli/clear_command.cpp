@@ -6,11 +6,11 @@
 #include <istream>
 #include <memory>
 
-#include "clear_command.h"
-#include "cli_context.h"
-#include "download_job.h"
-#include "multi_target_send.h"
-#include "target_progress.h"
+#include "cli/cli_context.h"
+#include "cli/target_progress.h"
+#include "job/download_job.h"
+#include "job/multi_target_send.h"
+#include "stream/printer_commands.h"
 
 namespace tavelin::cli {
 

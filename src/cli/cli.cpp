@@ -1,9 +1,9 @@
-#include "cli.h"
+#include "cli/cli.h"
 
 #include <CLI/CLI.hpp>
 #include <iostream>
 
-#include "cli_context.h"
+#include "cli/cli_context.h"
 
 namespace tavelin::cli {
 

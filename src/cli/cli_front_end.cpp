@@ -1,4 +1,4 @@
-#include "cli_front_end.h"
+#include "cli/cli_front_end.h"
 
 #include <fmt/format.h>
 

@@ -2,9 +2,9 @@
 // The download job's questions answered from the command line, its progress on stderr.
 #include <optional>
 
-#include "cli_context.h"
-#include "cli_progress.h"
-#include "download_job.h"
+#include "cli/cli_context.h"
+#include "cli/cli_progress.h"
+#include "job/download_job.h"
 
 namespace tavelin::cli {
 

@@ -1,11 +1,11 @@
-#include "cli_progress.h"
+#include "cli/cli_progress.h"
 
 #include <fmt/format.h>
 
 #include <algorithm>
 #include <ostream>
 
-#include "download_framing.h"
+#include "stream/download_framing.h"
 
 namespace tavelin::cli {
 

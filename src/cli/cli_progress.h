@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "charset_profiles.h"
-#include "gauge.h"
+#include "profiles/charset_profiles.h"
+#include "profiles/gauge.h"
 
 namespace tavelin::cli {
 

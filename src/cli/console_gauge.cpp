@@ -1,4 +1,4 @@
-#include "console_gauge.h"
+#include "cli/console_gauge.h"
 
 #include <fmt/format.h>
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "gauge.h"
+#include "profiles/gauge.h"
 
 namespace tavelin::cli {
 

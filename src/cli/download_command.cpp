@@ -4,14 +4,14 @@
 #include <CLI/CLI.hpp>
 #include <memory>
 
-#include "charset_option.h"
-#include "cli_context.h"
-#include "cli_front_end.h"
-#include "download_job.h"
-#include "font_error.h"
-#include "font_option.h"
-#include "multi_target_send.h"
-#include "target_progress.h"
+#include "cli/charset_option.h"
+#include "cli/cli_context.h"
+#include "cli/cli_front_end.h"
+#include "cli/font_option.h"
+#include "cli/target_progress.h"
+#include "font/font_error.h"
+#include "job/download_job.h"
+#include "job/multi_target_send.h"
 
 namespace tavelin::cli {
 

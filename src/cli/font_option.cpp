@@ -1,13 +1,13 @@
-#include "font_option.h"
+#include "cli/font_option.h"
 
 #include <fmt/format.h>
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
 
-#include "font_catalog.h"
-#include "font_error.h"
-#include "font_lookup.h"
+#include "font/font_catalog.h"
+#include "font/font_error.h"
+#include "font/font_lookup.h"
 
 namespace tavelin::cli {
 

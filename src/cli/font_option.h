@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "charset_profiles.h"
-#include "chosen_font.h"
-#include "cli_context.h"
+#include "cli/cli_context.h"
+#include "font/chosen_font.h"
+#include "profiles/charset_profiles.h"
 
 namespace tavelin::cli {
 

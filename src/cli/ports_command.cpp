@@ -1,5 +1,5 @@
 // tavelin-cli ports: the printer ports of this machine and whether this user may use them.
-#include "ports_command.h"
+#include "cli/ports_command.h"
 
 #include <fmt/format.h>
 
@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <string_view>
 
-#include "cli_context.h"
+#include "cli/cli_context.h"
 
 namespace tavelin::cli {
 

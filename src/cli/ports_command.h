@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "cups_queues.h"
-#include "port_list.h"
+#include "port/cups/cups_queues.h"
+#include "port/port_list.h"
 
 namespace tavelin::cli {
 

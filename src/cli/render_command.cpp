@@ -5,14 +5,14 @@
 #include <fstream>
 #include <memory>
 
-#include "charset_option.h"
-#include "cli_context.h"
-#include "console_gauge.h"
-#include "font_catalog.h"
-#include "font_error.h"
-#include "font_option.h"
-#include "glyph_sheet.h"
-#include "render_font_image.h"
+#include "cli/charset_option.h"
+#include "cli/cli_context.h"
+#include "cli/console_gauge.h"
+#include "cli/font_option.h"
+#include "font/font_catalog.h"
+#include "font/font_error.h"
+#include "font/render_font_image.h"
+#include "stream/glyph_sheet.h"
 
 namespace tavelin::cli {
 

@@ -1,4 +1,4 @@
-#include "target_progress.h"
+#include "cli/target_progress.h"
 
 #include <fmt/format.h>
 
@@ -6,7 +6,7 @@
 #include <ostream>
 #include <set>
 
-#include "printer_session.h"
+#include "job/printer_session.h"
 
 namespace tavelin::cli {
 

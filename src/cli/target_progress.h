@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "cli_context.h"
-#include "multi_target_send.h"
+#include "cli/cli_context.h"
+#include "job/multi_target_send.h"
 
 namespace tavelin::cli {
 

@@ -5,9 +5,9 @@
 #include <iterator>
 #include <ostream>
 
-#include "cli_context.h"
-#include "glyph_sheet.h"
-#include "stream_decoder.h"
+#include "cli/cli_context.h"
+#include "stream/glyph_sheet.h"
+#include "stream/stream_decoder.h"
 
 namespace tavelin::cli {
 

@@ -1,4 +1,4 @@
-#include "Unit1.h"
+#include "gui/Unit1.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -10,16 +10,16 @@
 #include <QRadioButton>
 #include <vector>
 
-#include "Unit3.h"
-#include "charset_profiles.h"
-#include "font_catalog.h"
-#include "font_dialog.h"
-#include "gauge_bar.h"
-#include "japanese_picture.h"
-#include "modal_runner.h"
-#include "outer_geometry.h"
-#include "port_codes.h"
-#include "radio_group.h"
+#include "font/font_catalog.h"
+#include "gui/Unit3.h"
+#include "gui/font_dialog.h"
+#include "gui/gauge_bar.h"
+#include "gui/japanese_picture.h"
+#include "gui/modal_runner.h"
+#include "gui/outer_geometry.h"
+#include "gui/radio_group.h"
+#include "port/port_codes.h"
+#include "profiles/charset_profiles.h"
 
 namespace tavelin::gui {
 

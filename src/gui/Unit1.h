@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "download_job.h"
+#include "job/download_job.h"
 
 class QComboBox;
 class QLabel;

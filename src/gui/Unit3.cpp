@@ -1,4 +1,4 @@
-#include "Unit3.h"
+#include "gui/Unit3.h"
 
 #include <QComboBox>
 #include <QFontDatabase>
@@ -8,7 +8,7 @@
 #include <QStyle>
 #include <algorithm>
 
-#include "outer_geometry.h"
+#include "gui/outer_geometry.h"
 
 namespace tavelin::gui {
 

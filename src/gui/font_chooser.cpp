@@ -1,4 +1,4 @@
-#include "font_chooser.h"
+#include "gui/font_chooser.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -11,8 +11,8 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "font_catalog.h"
-#include "font_error.h"
+#include "font/font_catalog.h"
+#include "font/font_error.h"
 
 namespace tavelin::gui {
 

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "charset_profiles.h"
-#include "font_dialog.h"
+#include "gui/font_dialog.h"
+#include "profiles/charset_profiles.h"
 
 class QCheckBox;
 class QComboBox;

@@ -1,11 +1,11 @@
-#include "font_dialog.h"
+#include "gui/font_dialog.h"
 
 #include <QApplication>
 #include <QPalette>
 
-#include "font_catalog.h"
-#include "font_chooser.h"
-#include "modal_runner.h"
+#include "font/font_catalog.h"
+#include "gui/font_chooser.h"
+#include "gui/modal_runner.h"
 
 namespace tavelin::gui {
 

@@ -5,8 +5,8 @@
 #include <QString>
 #include <cstdint>
 
-#include "charset_profiles.h"
-#include "chosen_font.h"
+#include "font/chosen_font.h"
+#include "profiles/charset_profiles.h"
 
 class QWidget;
 

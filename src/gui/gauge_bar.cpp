@@ -1,4 +1,4 @@
-#include "gauge_bar.h"
+#include "gui/gauge_bar.h"
 
 #include <qdrawutil.h>
 #include <QPainter>

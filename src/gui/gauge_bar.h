@@ -2,7 +2,7 @@
 // The progress gauge: a blue bar with the percentage written on it.
 #include <QWidget>
 
-#include "gauge.h"
+#include "profiles/gauge.h"
 
 namespace tavelin::gui {
 

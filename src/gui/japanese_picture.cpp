@@ -1,4 +1,4 @@
-#include "japanese_picture.h"
+#include "gui/japanese_picture.h"
 
 #include <QFont>
 #include <QFontDatabase>

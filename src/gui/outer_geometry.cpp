@@ -1,4 +1,4 @@
-#include "outer_geometry.h"
+#include "gui/outer_geometry.h"
 
 #include <QPointer>
 #include <QScreen>

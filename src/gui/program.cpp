@@ -2,8 +2,8 @@
 #include <QApplication>
 #include <exception>
 
-#include "Unit1.h"
-#include "modal_runner.h"
+#include "gui/Unit1.h"
+#include "gui/modal_runner.h"
 
 namespace {
 

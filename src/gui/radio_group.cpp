@@ -1,4 +1,4 @@
-#include "radio_group.h"
+#include "gui/radio_group.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "ascii_case.h"
+#include "port/ascii_case.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,4 +1,4 @@
-#include "fd_device.h"
+#include "port/fd_device.h"
 
 #include <sys/ioctl.h>
 

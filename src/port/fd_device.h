@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "device.h"
-#include "syscalls.h"
+#include "port/device.h"
+#include "port/syscalls.h"
 
 namespace tavelin {
 

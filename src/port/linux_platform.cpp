@@ -1,4 +1,4 @@
-#include "linux_platform.h"
+#include "port/linux_platform.h"
 
 #include <time.h>
 
@@ -6,11 +6,11 @@
 #include <chrono>
 #include <cstdio>
 
-#include "backends.h"
-#include "port_codes.h"
-#include "sysfs_registry.h"
-#include "target_schemes.h"
-#include "usb_link.h"
+#include "port/backends/backends.h"
+#include "port/port_codes.h"
+#include "port/target_schemes.h"
+#include "port/usb/sysfs_registry.h"
+#include "port/usb/usb_link.h"
 
 namespace tavelin {
 

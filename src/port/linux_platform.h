@@ -3,9 +3,9 @@
 #include <filesystem>
 #include <string>
 
-#include "device.h"
-#include "platform.h"
-#include "syscalls.h"
+#include "port/device.h"
+#include "port/platform.h"
+#include "port/syscalls.h"
 
 namespace tavelin {
 

@@ -1,6 +1,6 @@
-#include "port_codes.h"
+#include "port/port_codes.h"
 
-#include "ascii_case.h"
+#include "port/ascii_case.h"
 
 #include <algorithm>
 #include <cctype>

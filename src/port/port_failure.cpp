@@ -1,4 +1,4 @@
-#include "port_failure.h"
+#include "port/port_failure.h"
 
 #include <fmt/format.h>
 
@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <system_error>
 
-#include "sysfs_attr.h"
+#include "port/sysfs_attr.h"
 
 namespace tavelin {
 

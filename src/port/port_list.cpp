@@ -1,4 +1,4 @@
-#include "port_list.h"
+#include "port/port_list.h"
 
 #include <unistd.h>
 
@@ -6,10 +6,10 @@
 #include <cctype>
 #include <system_error>
 
-#include "port_codes.h"
-#include "sysfs_registry.h"
-#include "usb_discovery.h"
-#include "usb_link.h"
+#include "port/port_codes.h"
+#include "port/usb/sysfs_registry.h"
+#include "port/usb/usb_discovery.h"
+#include "port/usb/usb_link.h"
 
 namespace tavelin {
 

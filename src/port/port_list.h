@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "sysfs_attr.h"
+#include "port/sysfs_attr.h"
 
 namespace tavelin {
 

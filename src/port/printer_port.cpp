@@ -1,4 +1,4 @@
-#include "printer_port.h"
+#include "port/printer_port.h"
 
 #include <fmt/format.h>
 
@@ -9,8 +9,8 @@
 #include <cmath>
 #include <system_error>
 
-#include "ascii_case.h"
-#include "usb_discovery.h"
+#include "port/ascii_case.h"
+#include "port/usb/usb_discovery.h"
 
 namespace tavelin {
 

@@ -8,10 +8,10 @@
 #include <string>
 #include <string_view>
 
-#include "device.h"
-#include "platform.h"
-#include "port_codes.h"
-#include "port_failure.h"
+#include "port/device.h"
+#include "port/platform.h"
+#include "port/port_codes.h"
+#include "port/port_failure.h"
 
 namespace tavelin {
 

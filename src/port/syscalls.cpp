@@ -1,4 +1,4 @@
-#include "syscalls.h"
+#include "port/syscalls.h"
 
 #include <fcntl.h>
 #include <sys/ioctl.h>

@@ -1,4 +1,4 @@
-#include "sysfs_attr.h"
+#include "port/sysfs_attr.h"
 
 #include <grp.h>
 #include <sys/stat.h>

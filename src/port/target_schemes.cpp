@@ -1,6 +1,6 @@
-#include "target_schemes.h"
+#include "port/target_schemes.h"
 
-#include "ascii_case.h"
+#include "port/ascii_case.h"
 
 #include <algorithm>
 #include <cctype>

@@ -2,7 +2,7 @@
 // Target texts beyond the seven ports: device paths and device URIs.
 #include <string_view>
 
-#include "backends.h"
+#include "port/backends/backends.h"
 
 namespace tavelin {
 

@@ -3,10 +3,10 @@
 #include <cups/cups.h>
 #include <gtest/gtest.h>
 
+#include "cli/ports_command.h"
+#include "job/printer_session.h"
 #include "korean_download.h"
 #include "memory_sink.h"
-#include "ports_command.h"
-#include "printer_session.h"
 #include "run_cli.h"
 #include "scheduler_test.h"
 #include "test_util.h"

@@ -7,13 +7,13 @@
 
 #include <filesystem>
 
-#include "charset_profiles.h"
-#include "download_framing.h"
+#include "font/render_font_image.h"
+#include "job/printer_session.h"
 #include "korean_download.h"
-#include "printer_session.h"
-#include "render_font_image.h"
+#include "profiles/charset_profiles.h"
 #include "run_cli.h"
-#include "stream_decoder.h"
+#include "stream/download_framing.h"
+#include "stream/stream_decoder.h"
 #include "test_util.h"
 
 namespace tavelin {

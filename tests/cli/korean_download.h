@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "charset_profiles.h"
-#include "download_framing.h"
-#include "render_font_image.h"
-#include "stream_decoder.h"
+#include "font/render_font_image.h"
+#include "profiles/charset_profiles.h"
+#include "stream/download_framing.h"
+#include "stream/stream_decoder.h"
 
 namespace tavelin::testing {
 

@@ -1,4 +1,4 @@
-#include "ports_command.h"
+#include "cli/ports_command.h"
 
 #include <gtest/gtest.h>
 

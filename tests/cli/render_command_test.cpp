@@ -4,7 +4,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "cli.h"
+#include "cli/cli.h"
 
 namespace tavelin::cli {
 namespace {

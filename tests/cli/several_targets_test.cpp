@@ -1,9 +1,9 @@
 // download and clear with several --port options: one rendering, every printer at once.
 #include <gtest/gtest.h>
 
+#include "job/printer_session.h"
 #include "korean_download.h"
 #include "memory_sink.h"
-#include "printer_session.h"
 #include "run_cli.h"
 #include "tcp_listener.h"
 #include "test_util.h"

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "charset_profiles.h"
-#include "download_framing.h"
 #include "memory_sink.h"
+#include "profiles/charset_profiles.h"
 #include "run_cli.h"
+#include "stream/download_framing.h"
 #include "test_util.h"
 
 namespace tavelin {

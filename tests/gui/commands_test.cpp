@@ -10,12 +10,12 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "Unit1.h"
-#include "Unit3.h"
-#include "charset_profiles.h"
-#include "font_chooser.h"
-#include "gauge_bar.h"
-#include "radio_group.h"
+#include "gui/Unit1.h"
+#include "gui/Unit3.h"
+#include "gui/font_chooser.h"
+#include "gui/gauge_bar.h"
+#include "gui/radio_group.h"
+#include "profiles/charset_profiles.h"
 #include "scripted_modals.h"
 
 using namespace tavelin;

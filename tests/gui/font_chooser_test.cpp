@@ -5,9 +5,9 @@
 #include <QListWidget>
 #include <QtTest>
 
-#include "charset_profiles.h"
-#include "font_chooser.h"
-#include "font_dialog.h"
+#include "gui/font_chooser.h"
+#include "gui/font_dialog.h"
+#include "profiles/charset_profiles.h"
 #include "scripted_modals.h"
 
 using namespace tavelin;

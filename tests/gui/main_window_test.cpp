@@ -7,12 +7,12 @@
 #include <QScreen>
 #include <QtTest>
 
-#include "Unit1.h"
-#include "charset_profiles.h"
-#include "font_dialog.h"
-#include "gauge_bar.h"
-#include "japanese_picture.h"
-#include "radio_group.h"
+#include "gui/Unit1.h"
+#include "gui/font_dialog.h"
+#include "gui/gauge_bar.h"
+#include "gui/japanese_picture.h"
+#include "gui/radio_group.h"
+#include "profiles/charset_profiles.h"
 #include "scripted_modals.h"
 
 using namespace tavelin;

@@ -6,7 +6,7 @@
 #include <functional>
 #include <vector>
 
-#include "modal_runner.h"
+#include "gui/modal_runner.h"
 
 namespace tavelin::gui::test {
 

@@ -4,7 +4,7 @@
 #include <QPushButton>
 #include <QtTest>
 
-#include "Unit3.h"
+#include "gui/Unit3.h"
 
 using tavelin::gui::TfrmSelectID;
 

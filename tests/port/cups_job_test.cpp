@@ -1,4 +1,4 @@
-#include "cups_job.h"
+#include "port/cups/cups_job.h"
 
 #include <cups/cups.h>
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 #include <cups/cups.h>
 #include <gtest/gtest.h>
 
-#include "printer_port.h"
+#include "port/printer_port.h"
 #include "scheduler_test.h"
 #include "test_util.h"
 

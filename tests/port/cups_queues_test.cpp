@@ -1,4 +1,4 @@
-#include "cups_queues.h"
+#include "port/cups/cups_queues.h"
 
 #include <cups/cups.h>
 #include <gtest/gtest.h>

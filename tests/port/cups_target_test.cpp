@@ -1,4 +1,4 @@
-#include "cups_target.h"
+#include "port/cups/cups_target.h"
 
 #include <gtest/gtest.h>
 

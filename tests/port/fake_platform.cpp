@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "port_codes.h"
+#include "port/port_codes.h"
 
 namespace tavelin::testing {
 

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "device.h"
-#include "platform.h"
-#include "snapshot_registry.h"
+#include "port/device.h"
+#include "port/platform.h"
+#include "port/usb/snapshot_registry.h"
 
 namespace tavelin::testing {
 

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "syscalls.h"
+#include "port/syscalls.h"
 
 namespace tavelin::testing {
 

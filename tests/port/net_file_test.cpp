@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "faulty_syscalls.h"
-#include "printer_port.h"
+#include "port/printer_port.h"
 #include "real_platform.h"
 #include "test_util.h"
 

@@ -3,8 +3,8 @@
 #include <cerrno>
 
 #include "fake_platform.h"
-#include "printer_port.h"
-#include "usb_discovery.h"
+#include "port/printer_port.h"
+#include "port/usb/usb_discovery.h"
 
 namespace tavelin {
 namespace {

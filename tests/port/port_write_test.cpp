@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "fake_platform.h"
-#include "printer_port.h"
+#include "port/printer_port.h"
 
 namespace tavelin {
 namespace {

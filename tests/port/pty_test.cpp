@@ -7,9 +7,9 @@
 #include <cerrno>
 #include <chrono>
 
-#include "backends.h"
 #include "faulty_syscalls.h"
-#include "printer_port.h"
+#include "port/backends/backends.h"
+#include "port/printer_port.h"
 #include "real_platform.h"
 #include "test_util.h"
 

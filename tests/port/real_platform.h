@@ -1,8 +1,8 @@
 #pragma once
 // The Linux device layer under a TCom, with system calls and counter a test may swap.
 #include "fake_platform.h"
-#include "linux_platform.h"
-#include "syscalls.h"
+#include "port/linux_platform.h"
+#include "port/syscalls.h"
 
 namespace tavelin::testing {
 

@@ -2,13 +2,13 @@
 
 #include <filesystem>
 
-#include "linux_platform.h"
-#include "port_list.h"
-#include "printer_port.h"
-#include "sysfs_registry.h"
+#include "port/linux_platform.h"
+#include "port/port_list.h"
+#include "port/printer_port.h"
+#include "port/usb/sysfs_registry.h"
+#include "port/usb/usb_discovery.h"
+#include "port/usb/usb_link.h"
 #include "test_util.h"
-#include "usb_discovery.h"
-#include "usb_link.h"
 
 namespace tavelin {
 namespace {

@@ -5,10 +5,10 @@
 #include <vector>
 
 #include "fake_platform.h"
-#include "printer_port.h"
-#include "registry_reader.h"
-#include "usb_discovery.h"
-#include "usb_link.h"
+#include "port/printer_port.h"
+#include "port/usb/registry_reader.h"
+#include "port/usb/usb_discovery.h"
+#include "port/usb/usb_link.h"
 
 namespace tavelin {
 namespace {

@@ -1,0 +1,222 @@
+#include "font/render_font_image.h"
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <exception>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "font/Unit2.h"
+#include "font/font_error.h"
+#include "font/font_source.h"
+#include "font/glyph_operations.h"
+#include "profiles/glyph_order.h"
+
+namespace tavelin {
+
+namespace {
+
+// One operation of the profile, as the sequential order runs it.
+struct Run {
+    bool doubleByte;
+    GlyphLoop loop;
+    SingleByteLoop singleLoop;
+    int trailFirst, trailLast;
+    int width, height;
+    std::uint8_t charset;
+    bool showGauge;
+    int gaugeMax;
+};
+
+// A slice of the image one thread draws at a time: a lead's glyphs, or one single-byte glyph.
+// It is also one step of the gauge.
+struct Unit {
+    int run;
+    int code;  // the lead, or the single-byte code
+    std::size_t offset;
+};
+
+struct Plan {
+    std::vector<Run> runs;
+    std::vector<Unit> units;
+};
+
+Plan MakePlan(const CharsetProfile& profile, int n, std::uint8_t charset) {
+    Plan plan;
+    std::size_t offset = 0;
+    for (const auto& pass : profile.Passes()) {
+        int run = static_cast<int>(plan.runs.size());
+        plan.runs.push_back({true, pass.Loop, SingleByteLoop::AddAsciiGlyphs, pass.TrailFirst,
+                             pass.TrailLast, n, n, charset, pass.Loop == GlyphLoop::AddBig5Glyphs,
+                             pass.LeadLast - pass.LeadFirst + 1});
+        auto leadBytes = static_cast<std::size_t>(TrailsPerLead(pass) * n * n / 8);
+        for (int lead = pass.LeadFirst; lead <= pass.LeadLast; ++lead) {
+            plan.units.push_back({run, lead, offset});
+            offset += leadBytes;
+        }
+    }
+    auto loop = profile.SingleBytePass;
+    int run = static_cast<int>(plan.runs.size());
+    plan.runs.push_back({false, GlyphLoop::AddDoubleByteGlyphs, loop, 0, 0, n - 8, n,
+                         DEFAULT_CHARSET, true, SingleByteGlyphCount(profile)});
+    for (int code = 0; code <= LastSingleByteCode(loop); ++code) {
+        if (!LoopDrawsCode(loop, code)) continue;
+        plan.units.push_back({run, code, offset});
+        offset += static_cast<std::size_t>(n * (n - 8) / 8);
+    }
+    return plan;
+}
+
+class Renderer {
+  public:
+    Renderer(const Plan& plan, const ChosenFont& font, const FontFile& file, int cellSize,
+             std::uint8_t* image)
+        : plan_(plan),
+          font_(font),
+          file_(file),
+          cellSize_(cellSize),
+          image_(image),
+          done_(plan.units.size(), 0) {}
+
+    int Missing() const { return missing_.load(); }
+
+    void Work() {
+        try {
+            GlyphCell cell;
+            int current = -1;
+            for (;;) {
+                if (stop_.load()) return;
+                std::size_t u = next_.fetch_add(1);
+                if (u >= plan_.units.size()) return;
+                const Unit& unit = plan_.units[u];
+                const Run& run = plan_.runs[static_cast<std::size_t>(unit.run)];
+                if (unit.run != current) {
+                    SetGlyphCellSize(cell, run.width, run.height);
+                    cell.faceName = font_.face;
+                    cell.style = font_.style;
+                    cell.color = font_.color;
+                    SelectCellFontFrom(cell, cellSize_, run.charset, file_);
+                    current = unit.run;
+                }
+                missing_ += DrawUnit(cell, run, unit);
+                {
+                    std::lock_guard lock(mutex_);
+                    done_[u] = 1;
+                }
+                changed_.notify_one();
+            }
+        } catch (...) {
+            {
+                std::lock_guard lock(mutex_);
+                if (!error_) error_ = std::current_exception();
+                stop_ = true;
+            }
+            changed_.notify_one();
+        }
+    }
+
+    // On the calling thread: steps the gauge as the units finish, in image order.
+    void Report(Gauge& gauge) {
+        std::size_t reported = 0;
+        int current = -1;
+        while (reported < plan_.units.size()) {
+            std::size_t ready = reported;
+            {
+                std::unique_lock lock(mutex_);
+                changed_.wait(lock, [&] { return error_ || done_[reported]; });
+                if (error_) return;
+                while (ready < done_.size() && done_[ready]) ++ready;
+            }
+            for (; reported < ready; ++reported) {
+                int run = plan_.units[reported].run;
+                if (run != current) {
+                    const Run& r = plan_.runs[static_cast<std::size_t>(run)];
+                    if (r.doubleByte)
+                        BeginDoubleByteGauge(gauge, r.gaugeMax, r.showGauge);
+                    else
+                        BeginSingleByteGauge(gauge, r.gaugeMax);
+                    current = run;
+                }
+                gauge.AddProgress(1);
+            }
+        }
+    }
+
+    void Stop() { stop_ = true; }
+    void RethrowError() {
+        if (error_) std::rethrow_exception(error_);
+    }
+
+  private:
+    int DrawUnit(GlyphCell& cell, const Run& run, const Unit& unit) {
+        int missing = 0;
+        std::uint8_t* out = image_ + unit.offset;
+        auto glyphBytes = static_cast<std::size_t>(run.width * run.height / 8);
+        if (!run.doubleByte)
+            return IsMissing(DrawGlyphRows(cell, SingleByteString(unit.code), out));
+        for (int trail = run.trailFirst; trail <= run.trailLast; ++trail) {
+            if (!LoopDrawsTrail(run.loop, trail)) continue;
+            if (IsMissing(DrawGlyphRows(cell, DoubleByteString(unit.code, trail), out))) ++missing;
+            out += glyphBytes;
+        }
+        return missing;
+    }
+
+    const Plan& plan_;
+    const ChosenFont& font_;
+    const FontFile& file_;
+    int cellSize_;
+    std::uint8_t* image_;
+    std::atomic<std::size_t> next_{0};
+    std::atomic<bool> stop_{false};
+    std::atomic<int> missing_{0};
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::vector<char> done_;
+    std::exception_ptr error_;
+};
+
+}  // namespace
+
+RenderResult RenderFontImage(const CharsetProfile& profile, int cellSize, const ChosenFont& font,
+                             Gauge& gauge, int threads) {
+    if (cellSize != 16 && cellSize != 24)
+        throw std::invalid_argument("a glyph cell is 16 or 24 dots, not " +
+                                    std::to_string(cellSize));
+    if (!AcceptsCharset(profile, font.charset)) throw FontError(FormatMismatch(profile, font.face));
+
+    // Found and opened once here, so a bad font fails before any thread starts.
+    FontFile file = LocateFont(font.face, font.style.bold, font.style.italic);
+    auto source = OpenFontSource(file.path);  // held: every thread's face shares the mapping
+    CellFont probe(CellLogFont(cellSize, font.face, font.style, font.charset), file);
+
+    Plan plan = MakePlan(profile, cellSize, font.charset);
+    RenderResult result;
+    result.DoubleByteLength = static_cast<std::int32_t>(DoubleByteLengthOf(profile, cellSize));
+    std::uint8_t* bytes =
+        result.image.Grow(static_cast<std::size_t>(ImageLengthOf(profile, cellSize)));
+
+    if (threads <= 0) threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    threads = std::min<int>({threads, 16, static_cast<int>(plan.units.size())});
+
+    Renderer renderer(plan, font, file, cellSize, bytes);
+    std::vector<std::thread> workers;
+    try {
+        for (int i = 0; i < threads; ++i) workers.emplace_back([&renderer] { renderer.Work(); });
+        renderer.Report(gauge);
+    } catch (...) {
+        renderer.Stop();
+        for (auto& w : workers) w.join();
+        throw;
+    }
+    for (auto& w : workers) w.join();
+    renderer.RethrowError();
+    result.missingGlyphs = renderer.Missing();
+    return result;
+}
+
+}  // namespace tavelin

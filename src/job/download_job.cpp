@@ -1,0 +1,154 @@
+#include "job/download_job.h"
+
+#include <fmt/format.h>
+
+#include <string>
+
+#include "job/command_guard.h"
+#include "job/multi_target_send.h"
+#include "job/printer_session.h"
+#include "stream/printer_commands.h"
+
+namespace tavelin {
+
+DownloadParts RealDownloadParts() {
+    DownloadParts parts;
+    parts.Render = [](const CharsetProfile& profile, int cellSize, const ChosenFont& font,
+                      Gauge& gauge) { return RenderFontImage(profile, cellSize, font, gauge); };
+    parts.Send = [](const PortChoice& port, std::span<std::uint8_t> image,
+                    const FrameFields& fields, JobFrontEnd& ui) {
+        PrinterSession session(port, DownloadStreamLength(fields, std::int64_t(image.size())), &ui);
+        session.ApplyBaudRate();
+        TCom& com = session.Port();
+        SendFontImage(com, image, fields, ui.ProgressGauge(),
+                      [&com] { return com.PortKind == kUsbPortCode; });
+        session.Finish();
+    };
+    return parts;
+}
+
+JobOutcome RunDownloadJob(JobFrontEnd& ui, int profileIndex, std::string_view sizeItem,
+                          const PortChoice& port) {
+    return RunDownloadJob(ui, profileIndex, sizeItem, port, RealDownloadParts());
+}
+
+namespace {
+
+struct PreparedDownload {
+    RenderResult rendered;
+    FrameFields fields;
+};
+
+// Font ID, font, its check and the rendering: everything a download does before any port.
+// nullopt when the job ends there, with the outcome in `ended`.
+std::optional<PreparedDownload> PrepareDownload(JobFrontEnd& ui, int profileIndex,
+                                                std::string_view sizeItem,
+                                                const DownloadParts& parts, JobOutcome& ended) {
+    const int fontId = ui.AskFontId();
+    if (fontId < 1 || fontId > 8)
+        throw std::invalid_argument(fmt::format("font ID {} is outside 1 to 8", fontId));
+    const CharsetProfile& profile = ProfileByIndex(profileIndex);
+    const int cellSize = CellSizeOf(sizeItem);
+    if (cellSize != 16 && cellSize != 24)
+        throw std::invalid_argument(
+            fmt::format("the size \"{}\" is neither 16x16 nor 24x24", sizeItem));
+
+    const std::optional<ChosenFont> font = ui.ChooseFont(profile, cellSize);
+    if (!font) {
+        ended = JobOutcome::Cancelled;
+        return std::nullopt;
+    }
+    if (!AcceptsCharset(profile, font->charset)) {
+        ui.ShowError(FormatMismatch(profile, font->face));
+        ended = JobOutcome::FontRefused;
+        return std::nullopt;
+    }
+
+    ui.SetStatus(std::string(kStatusRendering));
+    ui.RepaintNow();
+    RenderResult rendered = parts.Render(profile, cellSize, *font, ui.ProgressGauge());
+    if (rendered.missingGlyphs > 0) ui.NoteMissingGlyphs(rendered.missingGlyphs);
+    const FrameFields fields{profile.Letter, fontId, cellSize, rendered.DoubleByteLength};
+    return PreparedDownload{std::move(rendered), fields};
+}
+
+// The clear command on one port; the caller holds the command guard.
+void ClearOnPort(const PortChoice& port, JobFrontEnd* pump) {
+    // No rate is set: a serial line runs at the rate its opening gave it.
+    PrinterSession session(port, kClearCommandLength, pump);
+    SendClearCommand(session.Port());
+    session.Finish();
+}
+
+}  // namespace
+
+JobOutcome RunDownloadJob(JobFrontEnd& ui, int profileIndex, std::string_view sizeItem,
+                          const PortChoice& port, const DownloadParts& parts) {
+    CommandGuard busy;
+    JobOutcome ended = JobOutcome::Finished;
+    // Held here so that every way out, an exception included, frees it.
+    auto prepared = PrepareDownload(ui, profileIndex, sizeItem, parts, ended);
+    if (!prepared) return ended;
+
+    ui.SetStatus(std::string(kStatusSending));
+    ui.RepaintNow();
+    parts.Send(port, prepared->rendered.image.MutableBytes(), prepared->fields, ui);
+    prepared->rendered.image.Release();
+
+    ui.SetStatus(std::string(kStatusDone));
+    ui.ShowFinish();
+    return JobOutcome::Finished;
+}
+
+MultiTargetOutcome RunDownloadToTargets(JobFrontEnd& ui, int profileIndex,
+                                        std::string_view sizeItem,
+                                        const std::vector<PortChoice>& targets,
+                                        TargetObserver& observer) {
+    return RunDownloadToTargets(ui, profileIndex, sizeItem, targets, observer, RealDownloadParts());
+}
+
+MultiTargetOutcome RunDownloadToTargets(JobFrontEnd& ui, int profileIndex,
+                                        std::string_view sizeItem,
+                                        const std::vector<PortChoice>& targets,
+                                        TargetObserver& observer, const DownloadParts& parts) {
+    CommandGuard busy;
+    MultiTargetOutcome result;
+    auto prepared = PrepareDownload(ui, profileIndex, sizeItem, parts, result.outcome);
+    if (!prepared) return result;
+
+    ui.SetStatus(std::string(kStatusSending));
+    ui.RepaintNow();
+    const auto image = prepared->rendered.image.Bytes();
+    const auto fields = prepared->fields;
+    result.targets = SendToEveryTarget(
+        targets, DownloadStreamLength(fields, std::int64_t(image.size())),
+        [&](const PortChoice& port, JobFrontEnd& targetUi) {
+            // A port may change the image as it frames it: each target frames its own copy.
+            std::vector<std::uint8_t> own(image.begin(), image.end());
+            parts.Send(port, own, fields, targetUi);
+        },
+        observer, [&ui] { ui.PumpMessages(); });
+    prepared->rendered.image.Release();
+
+    ui.SetStatus(std::string(kStatusDone));
+    if (result.AllSent()) ui.ShowFinish();
+    return result;
+}
+
+void RunClearCommand(const PortChoice& port, JobFrontEnd* pump) {
+    CommandGuard busy;
+    ClearOnPort(port, pump);
+}
+
+std::vector<TargetResult> RunClearOnTargets(const std::vector<PortChoice>& targets,
+                                            TargetObserver& observer, JobFrontEnd* pump) {
+    CommandGuard busy;
+    return SendToEveryTarget(
+        targets, kClearCommandLength,
+        [](const PortChoice& port, JobFrontEnd&) { ClearOnPort(port, nullptr); }, observer,
+        [pump] {
+            if (pump) pump->PumpMessages();
+        });
+}
+
+}  // namespace tavelin

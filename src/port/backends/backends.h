@@ -1,0 +1,43 @@
+#pragma once
+// The Linux backends, one file each: device nodes (ttys and raw printer nodes), serial targets,
+// TCP sockets, files and CUPS queues. target_schemes.cpp maps target texts onto them.
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "port/device.h"
+#include "port/fd_device.h"
+#include "port/syscalls.h"
+
+namespace tavelin {
+
+struct TargetContext {
+    SysCalls& sys;
+    int connectTimeoutMs = 10'000;
+};
+
+struct OpenedNode {
+    std::unique_ptr<Device> device;
+    bool tty = false;
+};
+
+// Opens a device node for non-blocking writing: a tty becomes a serial device (taken for
+// exclusive use), anything else a raw one. Throws DeviceError.
+OpenedNode OpenDeviceNode(SysCalls& sys, const std::string& path);
+
+// A tty device over an open descriptor; `modemLines` false when TIOCMGET is not supported.
+std::unique_ptr<Device> MakeTtyDevice(SysCalls& sys, UniqueFd fd, std::string path);
+
+// The PortKind of an opened node: COM n and LPT for the table's nodes, then by path and type.
+std::int32_t KindOfNode(const std::string& path, bool tty);
+
+// The openers behind the target texts; `rest` is the text after the scheme.
+OpenedTarget OpenPathTarget(std::string_view path, const TargetContext& ctx);
+OpenedTarget OpenSerialTarget(std::string_view rest, const TargetContext& ctx);
+OpenedTarget OpenParallelTarget(std::string_view rest, const TargetContext& ctx);
+OpenedTarget OpenSocketTarget(std::string_view rest, const TargetContext& ctx);
+OpenedTarget OpenFileTarget(std::string_view rest, const TargetContext& ctx);
+OpenedTarget OpenCupsQueueTarget(std::string_view rest, const TargetContext& ctx);  // cups:
+OpenedTarget OpenIppTarget(std::string_view rest, const TargetContext& ctx);        // ipp://
+
+}  // namespace tavelin

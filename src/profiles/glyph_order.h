@@ -1,0 +1,33 @@
+#pragma once
+// Which codes a pass draws, in the order the image holds them. A glyph is found by its position
+// alone, so this order is the format.
+#include <cstdint>
+#include <string>
+
+#include "profiles/charset_profiles.h"
+
+namespace tavelin {
+
+// The Big5 loop leaves out trails 0x7F to 0xA0; the other loop draws every trail.
+constexpr bool LoopDrawsTrail(GlyphLoop loop, int trail) {
+    return loop != GlyphLoop::AddBig5Glyphs || trail < 0x7F || trail > 0xA0;
+}
+
+// ASCII: codes 0 to 127. Kana: 0 to 127 and 0xA0 to 0xDF.
+constexpr bool LoopDrawsCode(SingleByteLoop loop, int code) {
+    if (code < 0x80) return code >= 0;
+    return loop == SingleByteLoop::AddKanaGlyphs && code >= 0xA0 && code <= 0xDF;
+}
+constexpr int LastSingleByteCode(SingleByteLoop loop) {
+    return loop == SingleByteLoop::AddKanaGlyphs ? 0xDF : 0x7F;
+}
+
+// The string a code is drawn as: two bytes, or one; code 0 is the empty string.
+inline std::string DoubleByteString(int lead, int trail) {
+    return {static_cast<char>(lead), static_cast<char>(trail)};
+}
+inline std::string SingleByteString(int code) {
+    return code == 0 ? std::string() : std::string(1, static_cast<char>(code));
+}
+
+}  // namespace tavelin

@@ -1,0 +1,94 @@
+#include "stream/download_framing.h"
+
+#include <fmt/format.h>
+
+#include <array>
+#include <stdexcept>
+
+#include "profiles/charset_profiles.h"
+
+namespace tavelin {
+
+std::uint8_t CheckByteOf(std::span<const std::uint8_t> bytes) {
+    std::uint8_t c = 0;
+    for (auto b : bytes) c ^= b;
+    return c;
+}
+
+std::string FormatHeaderLine(const FrameFields& fields, std::int32_t imageLength) {
+    auto name = HeaderNameByLetter(fields.Letter);
+    if (!name)
+        throw std::invalid_argument(
+            fmt::format("no character set has the header letter '{}'", fields.Letter));
+    std::array<char, 64> line{};
+    auto end = fmt::format_to_n(line.data(), line.size(), "~{},{},{},{},{},{},{}\r", fields.Letter,
+                                fields.FontId, *name, fields.CellSize, fields.CellSize,
+                                fields.DoubleByteLength, imageLength);
+    if (end.size > line.size())
+        throw std::invalid_argument("the download header does not fit its 64-byte line");
+    return std::string(line.data(), end.size);
+}
+
+std::int64_t DownloadStreamLength(const FrameFields& fields, std::int64_t imageLength) {
+    auto header = FormatHeaderLine(fields, static_cast<std::int32_t>(imageLength));
+    std::int64_t blocks = imageLength / kBlockSize;
+    return 2 + std::int64_t(header.size()) + blocks * (kBlockSize + 1) + imageLength % kBlockSize +
+           1 + LineLength(kEndCommand);
+}
+
+namespace {
+
+void SendXored(CountingSink& out, std::span<const std::uint8_t> bytes, std::uint8_t c) {
+    for (auto b : bytes) out.Byte(static_cast<std::uint8_t>(b ^ c));
+}
+
+}  // namespace
+
+SendResult SendFontImage(ByteSinkRef port, std::span<std::uint8_t> image, const FrameFields& fields,
+                         Gauge& gauge, const BlockInOneWrite& blockInOneWrite) {
+    // The header travels the lengths as 32-bit numbers; every image is far below that.
+    const auto length = static_cast<std::int32_t>(image.size());
+    const std::string header = FormatHeaderLine(fields, length);  // may throw: before any byte
+    const std::int32_t blocks = length / kBlockSize;
+    const std::int32_t tail = length % kBlockSize;
+
+    SendResult result;
+    result.TotalBytes = DownloadStreamLength(fields, length);
+    // A write that gives up is not the end: the port keeps its bytes and sends them in order
+    // when the printer takes more, so every write is attempted and the port judges at the end.
+    CountingSink out(port);
+    out.Byte(kCarriageReturn);
+    out.Byte(kCarriageReturn);
+    gauge.SetMaxValue(blocks);
+    gauge.SetMinValue(0);
+    gauge.SetProgress(0);
+    // A copy the port may read from: the header is never transformed.
+    std::array<std::uint8_t, 64> line{};
+    std::copy(header.begin(), header.end(), line.begin());
+    out.Buffer(line.data(), static_cast<int>(header.size()));
+
+    for (std::int32_t k = 0; k < blocks; ++k) {
+        auto block = image.subspan(std::size_t(k) * kBlockSize, kBlockSize);
+        const std::uint8_t c = CheckByteOf(block);
+        if (blockInOneWrite && blockInOneWrite()) {
+            for (auto& b : block) b ^= c;
+            out.Buffer(block.data(), kBlockSize);
+        } else {
+            SendXored(out, block, c);
+        }
+        gauge.AddProgress();
+        out.Byte(c);
+    }
+
+    auto rest = image.subspan(std::size_t(blocks) * kBlockSize, std::size_t(tail));
+    const std::uint8_t c = CheckByteOf(rest);
+    SendXored(out, rest, c);
+    out.Byte(c);
+    gauge.AddProgress();
+    out.Line(kEndCommand);
+    result.BytesSent = out.Sent();
+    result.RefusedWrites = out.Refused();
+    return result;
+}
+
+}  // namespace tavelin

@@ -1,0 +1,112 @@
+#include "stream/stream_decoder.h"
+
+#include <gtest/gtest.h>
+
+#include "memory_sink.h"
+#include "stream/download_framing.h"
+
+namespace tavelin {
+namespace {
+
+using testing::MemorySink;
+using testing::PatternImage;
+
+struct Capture {
+    std::vector<std::uint8_t> image;
+    std::vector<std::uint8_t> stream;
+    std::size_t headerEnd;  // offset of the first block
+};
+
+Capture Download(int profileIndex, int cell, int fontId) {
+    const auto& p = ProfileByIndex(profileIndex);
+    Capture c;
+    c.image = PatternImage(std::size_t(ImageLengthOf(p, cell)));
+    auto sent = c.image;
+    const FrameFields fields{p.Letter, fontId, cell, std::int32_t(DoubleByteLengthOf(p, cell))};
+    MemorySink sink;
+    Gauge gauge;
+    SendFontImage(sink, sent, fields, gauge, {});
+    c.stream = std::move(sink.bytes);
+    c.headerEnd = 2 + FormatHeaderLine(fields, std::int32_t(c.image.size())).size();
+    return c;
+}
+
+TEST(StreamDecoder, ReadsBackWhatWasSent) {
+    const auto c = Download(2, 16, 8);
+    auto d = DecodeDownloadStream(c.stream);
+    ASSERT_TRUE(d.Ok()) << d.Fault->What;
+    EXPECT_EQ(d.Letter, 'f');
+    ASSERT_NE(d.Profile, nullptr);
+    EXPECT_EQ(d.Profile->Index, 2);
+    EXPECT_EQ(d.FontId, 8);
+    EXPECT_EQ(d.CellWidth, 16);
+    EXPECT_EQ(d.CellHeight, 16);
+    EXPECT_EQ(d.DoubleByteLength, 362880);
+    EXPECT_EQ(d.TotalLength, 365952);
+    EXPECT_EQ(d.HeaderLineLength, 32);
+    EXPECT_EQ(d.BlockCount, 365);
+    EXPECT_EQ(d.BlocksChecked, 365);
+    EXPECT_EQ(d.TailLength, 952);
+    EXPECT_TRUE(d.TailChecked);
+    EXPECT_TRUE(d.EndCommandRead);
+    EXPECT_TRUE(std::ranges::equal(d.Image.Bytes(), c.image));
+}
+
+struct FaultCase {
+    std::string name;
+    std::function<void(std::vector<std::uint8_t>&, const Capture&)> spoil;
+    std::function<std::int64_t(const Capture&)> offset;
+    std::string mentions;
+};
+
+TEST(StreamDecoder, NamesTheFirstFaultAndWhereItIs) {
+    const auto c = Download(0, 16, 3);  // 439136 bytes: 439 blocks and a 136-byte tail
+    const auto block = [&](std::size_t k) { return c.headerEnd + k * 1001; };
+    const FaultCase cases[] = {
+        {"corrupted check byte", [&](auto& s, auto&) { s[block(3) + 1000] ^= 0x40; },
+         [&](auto&) { return std::int64_t(block(3) + 1000); }, "block 4 of 439"},
+        {"corrupted data byte", [&](auto& s, auto&) { s[block(7) + 10] ^= 0x01; },
+         [&](auto&) { return std::int64_t(block(7) + 1000); }, "block 8 of 439"},
+        {"corrupted tail", [&](auto& s, auto&) { s[block(439) + 5] ^= 0x02; },
+         [&](auto&) { return std::int64_t(block(439) + 136); }, "136-byte tail"},
+        {"truncated inside a block", [&](auto& s, auto&) { s.resize(block(100) + 500); },
+         [&](auto&) { return std::int64_t(block(100) + 500); }, "ends inside block 101"},
+        {"truncated before the end command", [&](auto& s, auto&) { s.resize(s.size() - 3); },
+         [&](auto& cap) { return std::int64_t(cap.stream.size() - 3); }, "end command"},
+        {"missing lead-in", [&](auto& s, auto&) { s.erase(s.begin()); },
+         [&](auto&) { return std::int64_t(1); }, "second lead-in CR"},
+        {"unknown letter", [&](auto& s, auto&) { s[3] = 'Z'; },
+         [&](auto&) { return std::int64_t(3); }, "no character set has the letter 5A"},
+        {"font ID out of range", [&](auto& s, auto&) { s[5] = '9'; },
+         [&](auto&) { return std::int64_t(5); }, "font ID 9"},
+        {"wrong header name", [&](auto& s, auto&) { s[7] = 'x'; },
+         [&](auto&) { return std::int64_t(7); }, "Big5 name"},
+        {"lengths of another image", [&](auto& s, auto&) { s[c.headerEnd - 2] = '7'; },
+         [&](auto&) { return std::int64_t(2); }, "not those of a Big5 16x16 image"},
+        {"bytes after the end command", [&](auto& s, auto&) { s.push_back(0x0D); },
+         [&](auto& cap) { return std::int64_t(cap.stream.size()); }, "1 more bytes"},
+    };
+    for (const auto& fc : cases) {
+        auto stream = c.stream;
+        fc.spoil(stream, c);
+        auto d = DecodeDownloadStream(stream);
+        ASSERT_FALSE(d.Ok()) << fc.name;
+        EXPECT_EQ(d.Fault->Offset, fc.offset(c)) << fc.name << ": " << d.Fault->What;
+        EXPECT_NE(d.Fault->What.find(fc.mentions), std::string::npos)
+            << fc.name << ": " << d.Fault->What;
+    }
+}
+
+TEST(StreamDecoder, KeepsTheBlocksThatCheckedOutBeforeAFault) {
+    const auto c = Download(1, 16, 1);
+    auto stream = c.stream;
+    stream.resize(c.headerEnd + 2 * 1001 + 10);
+    auto d = DecodeDownloadStream(stream);
+    EXPECT_FALSE(d.Ok());
+    EXPECT_TRUE(d.HeaderRead);
+    EXPECT_EQ(d.BlocksChecked, 2);
+    EXPECT_EQ(d.Image.Length(), 2000);
+}
+
+}  // namespace
+}  // namespace tavelin
