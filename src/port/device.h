@@ -26,20 +26,23 @@ struct SerialState {
     std::uint8_t StopBits = 0;  // 0 one, 2 two
 };
 
-// Milliseconds. Reads are never done here; the write values bound waits for completion.
-struct SerialTimeouts {
-    std::uint32_t ReadIntervalTimeout = 0;
-    std::uint32_t ReadTotalTimeoutMultiplier = 0;
-    std::uint32_t ReadTotalTimeoutConstant = 0;
-    std::uint32_t WriteTotalTimeoutMultiplier = 0;
-    std::uint32_t WriteTotalTimeoutConstant = 0;
-};
-
 enum class Cts {
     Asserted,
     Low,
     NoModemLines,  // a pty or an adapter without handshake lines: nothing to wait for
     Unknown,       // the status could not be read
+};
+
+// What only a serial line has. Event masks and read time-outs have no counterpart here: nothing
+// reads from the printer, and the port's own waits carry their limits.
+class SerialLine {
+  public:
+    virtual ~SerialLine() = default;
+    virtual bool GetState(SerialState& state) = 0;
+    virtual bool SetState(const SerialState& state) = 0;
+    // How many bytes the device collects before it hands them on.
+    virtual void SetOutputQueue(std::uint32_t bytes) = 0;
+    virtual Cts ClearToSend() = 0;
 };
 
 class Device {
@@ -63,16 +66,8 @@ class Device {
     // pumping `pump` between short waits; gives up after `stallLimitMs` without progress.
     virtual bool Drain(int stallLimitMs, const std::function<void()>& pump) = 0;
 
-    // Serial line; devices without a line answer false or ignore the call.
-    virtual bool GetState(SerialState& state) = 0;
-    virtual bool SetState(const SerialState& state) = 0;
-    // The output size is how many bytes the device collects before it hands them on.
-    virtual void SetQueueSizes(std::uint32_t input, std::uint32_t output) = 0;
-    virtual bool GetTimeouts(SerialTimeouts& timeouts) = 0;
-    virtual void SetTimeouts(const SerialTimeouts& timeouts) = 0;
-    virtual std::uint32_t GetEventMask() = 0;
-    virtual void SetEventMask(std::uint32_t mask) = 0;
-    virtual Cts ClearToSend() = 0;
+    // The line settings of a serial device; null for every other kind.
+    virtual SerialLine* Serial() { return nullptr; }
 
     // The errno of the last operation that failed; 0 when none did.
     virtual int LastError() const = 0;

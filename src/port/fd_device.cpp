@@ -101,10 +101,7 @@ bool FdDevice::Completed(bool wait) {
     if (broken_) return false;
     if (HasRoom()) return true;
     if (!wait) return false;
-    const auto perByte = static_cast<std::uint64_t>(timeouts_.WriteTotalTimeoutMultiplier);
-    auto limitMs = timeouts_.WriteTotalTimeoutConstant + perByte * BytesKept();
-    if (limitMs == 0) limitMs = kDefaultCompletionWaitMs;
-    const auto end = Clock::now() + std::chrono::milliseconds(limitMs);
+    const auto end = Clock::now() + std::chrono::milliseconds(kDefaultCompletionWaitMs);
     while (!HasRoom() && !broken_) {
         const auto left =
             std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
@@ -160,21 +157,6 @@ bool FdDevice::WaitSystemQueueEmpties(int stallLimitMs, const std::function<void
         sys_.Poll(nullptr, 0, kDrainSliceMs);
         if (pump) pump();
     }
-}
-
-bool FdDevice::GetState(SerialState&) {
-    lastError_ = ENOTTY;
-    return false;
-}
-
-bool FdDevice::SetState(const SerialState&) {
-    lastError_ = ENOTTY;
-    return false;
-}
-
-bool FdDevice::GetTimeouts(SerialTimeouts& timeouts) {
-    timeouts = timeouts_;
-    return true;
 }
 
 }  // namespace tavelin

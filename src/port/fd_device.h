@@ -24,18 +24,6 @@ class FdDevice : public Device {
     std::uint64_t BytesKept() const override { return kept_.size() - keptHead_; }
     bool Drain(int stallLimitMs, const std::function<void()>& pump) override;
 
-    // No line: these answer "not a tty" or keep the values for show.
-    bool GetState(SerialState& state) override;
-    bool SetState(const SerialState& state) override;
-    void SetQueueSizes(std::uint32_t, std::uint32_t output) override {
-        capacity_ = output > 0 ? output : 1;
-    }
-    bool GetTimeouts(SerialTimeouts& timeouts) override;
-    void SetTimeouts(const SerialTimeouts& timeouts) override { timeouts_ = timeouts; }
-    std::uint32_t GetEventMask() override { return eventMask_; }
-    void SetEventMask(std::uint32_t mask) override { eventMask_ = mask; }
-    Cts ClearToSend() override { return Cts::NoModemLines; }
-
     int LastError() const override { return lastError_; }
     bool Broken() const override { return broken_; }
     std::string Path() const override { return path_; }
@@ -58,6 +46,7 @@ class FdDevice : public Device {
     bool WaitWritable(int timeoutMs);
     void Fail(int error);
     void Note(int error) { lastError_ = error; }
+    void SetCapacity(std::size_t bytes) { capacity_ = bytes > 0 ? bytes : 1; }
     SysCalls& sys() { return sys_; }
     int fd() const { return fd_.get(); }
 
@@ -78,8 +67,6 @@ class FdDevice : public Device {
     std::size_t capacity_ = kDefaultQueue;
     int lastError_ = 0;
     bool broken_ = false;
-    SerialTimeouts timeouts_{};
-    std::uint32_t eventMask_ = 0;
 };
 
 }  // namespace tavelin

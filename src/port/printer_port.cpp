@@ -115,7 +115,7 @@ bool TCom::OpenPort(PortCode code, int TimeoutFactor) {
     return true;
 }
 
-bool TCom::OpenDevice(std::string_view name, int TimeoutFactor) {
+bool TCom::OpenDevice(std::string_view name, int /*TimeoutFactor*/) {
     ResetForOpen(name);
     extended_ = false;
     deviceClass_ = !DeviceName.empty() && DeviceName[0] == 'C' ? DeviceClass::Serial
@@ -137,7 +137,6 @@ bool TCom::OpenDevice(std::string_view name, int TimeoutFactor) {
         return false;
     }
     path_ = Handle->Path();
-    if (TimeoutFactor < kKeepTimeoutsFactor && IsSerial()) SetUpSerialTimeouts(TimeoutFactor);
     if (IsUsbPrinterPath(DeviceName)) return true;
     if (!IsLptName()) {
         SetBaudRate(9600);
@@ -157,10 +156,10 @@ bool TCom::ClearToSendAtOpen() {
 
 bool TCom::OpenTarget(std::string_view target, int TimeoutFactor) {
     if (const auto code = PortCodeOfName(target)) return OpenPort(*code, TimeoutFactor);
-    return OpenExtended(target, TimeoutFactor);
+    return OpenExtended(target);
 }
 
-bool TCom::OpenExtended(std::string_view target, int TimeoutFactor) {
+bool TCom::OpenExtended(std::string_view target) {
     LptByteCount = 0;
     ResetForOpen(target);
     extended_ = true;
@@ -186,7 +185,6 @@ bool TCom::OpenExtended(std::string_view target, int TimeoutFactor) {
     fixedDataBits_ = opened.dataBits;
     fixedStopBits_ = opened.stopBits;
     if (deviceClass_ != DeviceClass::Serial) return true;
-    if (TimeoutFactor < kKeepTimeoutsFactor) SetUpSerialTimeouts(TimeoutFactor);
     SetBaudRate(9600);
     SetUpSerialQueues();
     if (ClearToSendAtOpen()) return true;
@@ -194,22 +192,8 @@ bool TCom::OpenExtended(std::string_view target, int TimeoutFactor) {
     return false;
 }
 
-void TCom::SetUpSerialTimeouts(int TimeoutFactor) {
-    Handle->SetEventMask(kOpenEventMask);
-    SerialTimeouts t{};
-    Handle->GetTimeouts(t);
-    t.ReadIntervalTimeout = 200;
-    t.ReadTotalTimeoutMultiplier = 100;
-    t.ReadTotalTimeoutConstant = 200;
-    t.WriteTotalTimeoutMultiplier = static_cast<std::uint32_t>(20 * TimeoutFactor);
-    t.WriteTotalTimeoutConstant = static_cast<std::uint32_t>(40 * TimeoutFactor);
-    Handle->SetTimeouts(t);
-}
-
 void TCom::SetUpSerialQueues() {
-    Handle->SetQueueSizes(kQueueSize, kQueueSize);
-    Handle->GetEventMask();
-    Handle->SetEventMask(kTxEmptyEventMask);
+    if (auto* line = Handle->Serial()) line->SetOutputQueue(kQueueSize);
 }
 
 void TCom::ClosePort() {
@@ -252,15 +236,16 @@ void TCom::SetPortState(int baud, char parity, int dataBits, int stopBits) {
         if (!IsUsbPrinterPath(DeviceName)) messages_->ShowMessage("USB not ready");
         return;
     }
+    SerialLine* line = Handle ? Handle->Serial() : nullptr;
     SerialState state{};
-    if (Handle) Handle->GetState(state);
+    if (line) line->GetState(state);
     state.BaudRate = static_cast<std::uint32_t>(baud);
     state.Parity = ParityCode(parity);
     state.ByteSize = static_cast<std::uint8_t>(dataBits & 0xFF);
     state.StopBits = stopBits == 2 ? 2 : 0;
-    if (Handle && Handle->SetState(state)) return;
+    if (line && line->SetState(state)) return;
 
-    lastError_ = Handle ? Handle->LastError() : EBADF;
+    lastError_ = !Handle ? EBADF : line ? Handle->LastError() : ENOTTY;
     const unsigned parityCode = state.Parity;
     const unsigned byteSize = state.ByteSize;
     const unsigned stopCode = state.StopBits;
@@ -274,11 +259,12 @@ void TCom::SetPortState(int baud, char parity, int dataBits, int stopBits) {
 }
 
 bool TCom::WaitClearToSend() {
-    if (!Handle || !IsSerial()) return true;
+    SerialLine* line = Handle && IsSerial() ? Handle->Serial() : nullptr;
+    if (line == nullptr) return true;
     auto clear = [](Cts cts) { return cts == Cts::Asserted || cts == Cts::NoModemLines; };
     if (ctsStalled_) {
         // A wait already ran out and CTS has not come back: one look, no second long wait.
-        if (clear(Handle->ClearToSend())) {
+        if (clear(line->ClearToSend())) {
             ctsStalled_ = false;
             return true;
         }
@@ -286,11 +272,11 @@ bool TCom::WaitClearToSend() {
         return false;
     }
     // Clear at the first look: no time can have run out, so the clock need not be read.
-    auto cts = Handle->ClearToSend();
+    auto cts = line->ClearToSend();
     if (clear(cts)) return true;
     const double start = platform_.clock.NowSeconds();
     for (bool first = true;; first = false) {
-        if (!first) cts = Handle->ClearToSend();
+        if (!first) cts = line->ClearToSend();
         const double now = platform_.clock.NowSeconds();
         if (std::trunc(std::fabs(now - start)) > kCtsWaitWholeSeconds) {
             ctsStalled_ = true;

@@ -37,13 +37,10 @@ class TCom {
     static constexpr std::int32_t kLptTallyLimit = 10240;
     static constexpr int kReadyTries = 5;
     static constexpr double kReadyRetryDelayMs = 5;
+    // Every caller passes it; it scaled time-outs a Linux line does not have, so nothing reads it.
     static constexpr int kDefaultTimeoutFactor = 100;
-    static constexpr int kKeepTimeoutsFactor = 500;  // from here up the open keeps them
-    static constexpr int kCtsWaitWholeSeconds = 3;   // gives up once more have passed
+    static constexpr int kCtsWaitWholeSeconds = 3;  // gives up once more have passed
     static constexpr std::size_t kMaxDeviceName = 511;
-    static constexpr std::uint32_t kOpenEventMask =
-        222;  // rx flag, tx empty, CTS, DSR, break, error
-    static constexpr std::uint32_t kTxEmptyEventMask = 4;
     static constexpr std::uint32_t kQueueSize = 4096;
     static constexpr int kDefaultFinishStallMs = 10'000;
 
@@ -106,9 +103,8 @@ class TCom {
 
   private:
     void ResetForOpen(std::string_view name);
-    bool OpenExtended(std::string_view target, int TimeoutFactor);
-    // The event mask and time-outs, then the queues and the last mask, of a serial open.
-    void SetUpSerialTimeouts(int TimeoutFactor);
+    bool OpenExtended(std::string_view target);
+    // The output queue of a serial open.
     void SetUpSerialQueues();
     bool ClearToSendAtOpen();
     bool IsLptName() const;

@@ -79,25 +79,6 @@ bool FakeDevice::SetState(const SerialState& state) {
     return true;
 }
 
-void FakeDevice::SetQueueSizes(std::uint32_t input, std::uint32_t output) {
-    line_->queueSizesSet.emplace_back(input, output);
-}
-
-bool FakeDevice::GetTimeouts(SerialTimeouts& timeouts) {
-    timeouts = timeouts_;
-    return true;
-}
-
-void FakeDevice::SetTimeouts(const SerialTimeouts& timeouts) {
-    line_->timeoutsSet.push_back(timeouts);
-    timeouts_ = timeouts;
-}
-
-void FakeDevice::SetEventMask(std::uint32_t mask) {
-    line_->eventMasksSet.push_back(mask);
-    mask_ = mask;
-}
-
 Cts FakeDevice::ClearToSend() {
     ++line_->ctsReads;
     return line_->cts;

@@ -39,16 +39,14 @@ struct FakeLine {
     int ctsReads = 0;
     int getStateCalls = 0;
     std::vector<SerialState> statesSet;
-    std::vector<std::uint32_t> eventMasksSet;
-    std::vector<SerialTimeouts> timeoutsSet;
-    std::vector<std::pair<std::uint32_t, std::uint32_t>> queueSizesSet;
+    std::vector<std::uint32_t> outputQueuesSet;
     bool open = false;
     int opens = 0;
     std::string path;
     std::int32_t kind = 0;  // for OpenTarget
 };
 
-class FakeDevice : public Device {
+class FakeDevice : public Device, public SerialLine {
   public:
     explicit FakeDevice(std::shared_ptr<FakeLine> line);
     ~FakeDevice() override;
@@ -58,13 +56,10 @@ class FakeDevice : public Device {
     std::uint64_t BytesTaken() const override { return line_->taken.size(); }
     std::uint64_t BytesKept() const override { return line_->kept.size(); }
     bool Drain(int stallLimitMs, const std::function<void()>& pump) override;
+    SerialLine* Serial() override { return this; }
     bool GetState(SerialState& state) override;
     bool SetState(const SerialState& state) override;
-    void SetQueueSizes(std::uint32_t input, std::uint32_t output) override;
-    bool GetTimeouts(SerialTimeouts& timeouts) override;
-    void SetTimeouts(const SerialTimeouts& timeouts) override;
-    std::uint32_t GetEventMask() override { return mask_; }
-    void SetEventMask(std::uint32_t mask) override;
+    void SetOutputQueue(std::uint32_t bytes) override { line_->outputQueuesSet.push_back(bytes); }
     Cts ClearToSend() override;
     int LastError() const override { return error_; }
     bool Broken() const override { return broken_; }
@@ -76,9 +71,7 @@ class FakeDevice : public Device {
     int pollsLeft_ = 0;
     int error_ = 0;
     bool broken_ = false;
-    std::uint32_t mask_ = 0x55;  // what the device had before the open
     SerialState state_{4800, 1, 7, 2};
-    SerialTimeouts timeouts_{1, 2, 3, 4, 5};
 };
 
 // Opens the lines a test put in; anything else does not exist.

@@ -170,7 +170,8 @@ TEST(Pty, DeviceKeepsBytesItCouldNotTakeUntilTheReaderTakesThem) {
     auto node = OpenDeviceNode(RealSysCalls(), pty.slavePath());
     ASSERT_TRUE(node.tty);
     auto& device = *node.device;
-    ASSERT_TRUE(device.SetState(SerialState{9600, 0, 8, 0}));
+    ASSERT_NE(device.Serial(), nullptr);
+    ASSERT_TRUE(device.Serial()->SetState(SerialState{9600, 0, 8, 0}));
     auto data = std::make_unique<std::vector<std::uint8_t>>(Pattern(kTransfer));
     const auto copy = *data;
     EXPECT_EQ(device.Write(*data), WriteResult::Pending);
@@ -190,7 +191,8 @@ TEST(Pty, DeviceKeepsBytesItCouldNotTakeUntilTheReaderTakesThem) {
 TEST(Pty, NoModemLinesCountsAsClearToSend) {
     Pty pty;
     auto node = OpenDeviceNode(RealSysCalls(), pty.slavePath());
-    EXPECT_EQ(node.device->ClearToSend(), Cts::NoModemLines);
+    ASSERT_NE(node.device->Serial(), nullptr);
+    EXPECT_EQ(node.device->Serial()->ClearToSend(), Cts::NoModemLines);
 }
 
 TEST(OpenErrors, PermissionDeniedNamesTheGroupToJoin) {

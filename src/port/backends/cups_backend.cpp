@@ -27,15 +27,6 @@ class CupsDevice : public Device {
     // of a line, since a job may wait behind others in the queue.
     bool Drain(int, const std::function<void()>& pump) override { return job_->Finish(pump); }
 
-    bool GetState(SerialState&) override { return false; }
-    bool SetState(const SerialState&) override { return false; }
-    void SetQueueSizes(std::uint32_t, std::uint32_t) override {}
-    bool GetTimeouts(SerialTimeouts&) override { return false; }
-    void SetTimeouts(const SerialTimeouts&) override {}
-    std::uint32_t GetEventMask() override { return 0; }
-    void SetEventMask(std::uint32_t) override {}
-    Cts ClearToSend() override { return Cts::NoModemLines; }
-
     int LastError() const override { return job_->ErrorCode(); }
     bool Broken() const override { return !job_->Error().empty(); }
     std::string Path() const override { return job_->Target().Describe(); }

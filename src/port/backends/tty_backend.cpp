@@ -62,10 +62,13 @@ std::uint32_t RateOf(speed_t speed) {
     return 0;
 }
 
-class TtyDevice : public FdDevice {
+class TtyDevice : public FdDevice, public SerialLine {
   public:
     TtyDevice(SysCalls& sys, UniqueFd fd, std::string path, bool modemLines)
         : FdDevice(sys, std::move(fd), std::move(path)), modemLines_(modemLines) {}
+
+    SerialLine* Serial() override { return this; }
+    void SetOutputQueue(std::uint32_t bytes) override { SetCapacity(bytes); }
 
     bool GetState(SerialState& state) override {
         termios t{};
