@@ -1,6 +1,8 @@
 #include "port/cups/cups_queues.h"
 
 #include <cups/cups.h>
+
+#include "port/cups/cups_job.h"
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -30,6 +32,7 @@ std::string ReasonsOf(const cups_dest_t& dest) {
 }  // namespace
 
 std::vector<CupsQueue> ListCupsQueues(std::string& error) {
+    cupsSetPasswordCB2(&RefuseCupsPassword, nullptr);
     std::string server = cupsServer();
     int port = ippPort();
     http_t* http =
