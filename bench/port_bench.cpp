@@ -155,8 +155,8 @@ void BM_PacedReader(benchmark::State& state) {
         cpu += CpuSeconds(RUSAGE_THREAD) - before;
     }
     state.counters["writer_cpu_s_per_s"] = cpu / wall;
-    state.counters["bytes_per_s"] = static_cast<double>(data.size()) *
-                                    static_cast<double>(state.iterations()) / wall;
+    state.counters["bytes_per_s"] =
+        static_cast<double>(data.size()) * static_cast<double>(state.iterations()) / wall;
     if (com.FirstFailure()) state.SkipWithError(com.FirstFailure()->Describe().c_str());
 }
 

@@ -3,8 +3,8 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <ostream>
 #include <map>
+#include <ostream>
 
 #include "job/printer_session.h"
 #include "port/target_schemes.h"

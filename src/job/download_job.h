@@ -10,8 +10,8 @@
 #include <string_view>
 
 #include "font/chosen_font.h"
-#include "port/credentials.h"
 #include "font/render_font_image.h"
+#include "port/credentials.h"
 #include "profiles/charset_profiles.h"
 #include "profiles/font_image.h"
 #include "profiles/gauge.h"

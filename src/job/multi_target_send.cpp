@@ -64,8 +64,7 @@ bool MultiTargetOutcome::AllSent() const {
 std::vector<TargetResult> SendToEveryTarget(const std::vector<PortChoice>& targets,
                                             std::int64_t totalBytes, const TargetSend& send,
                                             TargetObserver& observer,
-                                            const std::function<void()>& pump,
-                                            JobFrontEnd* outer) {
+                                            const std::function<void()>& pump, JobFrontEnd* outer) {
     std::vector<TargetResult> results(targets.size());
     std::atomic<std::size_t> running{targets.size()};
     std::vector<std::thread> threads;

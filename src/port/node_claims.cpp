@@ -44,8 +44,8 @@ std::vector<Console> Consoles(const SysfsRoots& roots) {
     // "tty0 ttyS0"
     std::istringstream active(ReadSysfsAttr(roots.sys / "class" / "tty" / "console" / "active"));
     for (std::string name; active >> name;)
-        if (const auto dev = ParseDevice(ReadSysfsAttr(roots.sys / "class" / "tty" / name / "dev"),
-                                         false))
+        if (const auto dev =
+                ParseDevice(ReadSysfsAttr(roots.sys / "class" / "tty" / name / "dev"), false))
             found.push_back({name, *dev});
     found.push_back({"console", makedev(5, 1)});
     return found;

@@ -107,9 +107,10 @@ std::string WriteFailureReason(int error, std::uint64_t offset, bool delivered) 
         case ENXIO:
             return fmt::format("went away {}: was it unplugged?", after);
         case EPIPE:
-            return fmt::format("went away {}: it closed the connection; is it on, and not busy "
-                               "with another job?",
-                               after);
+            return fmt::format(
+                "went away {}: it closed the connection; is it on, and not busy "
+                "with another job?",
+                after);
         case ECONNRESET:
             return fmt::format("closed the connection {}: is the printer busy with another job?",
                                after);

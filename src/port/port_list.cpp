@@ -93,8 +93,7 @@ std::vector<PortInfo> ListPorts(const SysfsRoots& roots) {
              }
              return n.starts_with("tty");
          }))
-        ports.push_back(
-            InfoOf(PortInfo::Kind::Serial, roots.dev / name, ttyClass / name, roots));
+        ports.push_back(InfoOf(PortInfo::Kind::Serial, roots.dev / name, ttyClass / name, roots));
 
     for (const auto& name : SortedNames(roots.dev, [](const fs::path&, const std::string& n) {
              return IsNumbered(n, "lp");

@@ -340,8 +340,8 @@ bool TCom::Transfer(const std::uint8_t* data, std::size_t size, int limitMs) {
             // Budget spent: one look, no further wait.
             const int slice = std::clamp(limitMs - PollCount, 0, kPumpSliceMs);
             const double before = NowMs();
-            const bool done = Handle ? Handle->AwaitRoom(slice)
-                                     : (platform_.counter.SleepMs(slice), false);
+            const bool done =
+                Handle ? Handle->AwaitRoom(slice) : (platform_.counter.SleepMs(slice), false);
             const double waited = NowMs() - before;
             ++stats_.polls;
             PollCount = static_cast<std::int32_t>(std::min<double>(
@@ -425,7 +425,8 @@ double TCom::DelayMs(double ms) {
                 frequency * 1000;
         }
         if (elapsed < ms)
-            counter.SleepMs(static_cast<int>(std::min<double>(kPumpSliceMs, std::ceil(ms - elapsed))));
+            counter.SleepMs(
+                static_cast<int>(std::min<double>(kPumpSliceMs, std::ceil(ms - elapsed))));
         if (!Pump()) break;
     }
     return elapsed;
@@ -449,9 +450,9 @@ bool TCom::Finish() {
             Record(ETIMEDOUT,
                    fmt::format("took nothing for {} s; {}{}: is the printer on, online and ready?",
                                finishStallMs_ / 1000.0,
-                               delivered ? fmt::format("the printer took {} bytes", *delivered)
-                                         : fmt::format("{} bytes went out to the port",
-                                                       BytesWritten()),
+                               delivered
+                                   ? fmt::format("the printer took {} bytes", *delivered)
+                                   : fmt::format("{} bytes went out to the port", BytesWritten()),
                                kept > 0 ? fmt::format(" and {} more wait here", kept) : ""));
         } else {
             const int error = Handle->LastError() != 0 ? Handle->LastError() : ETIMEDOUT;
@@ -492,10 +493,10 @@ void TCom::RecordDeviceFailure() {
     const int error = Handle->LastError() != 0 ? Handle->LastError() : EIO;
     auto reason = Handle->FailureReason();
     const auto delivered = Handle->BytesDelivered();
-    Record(error, reason.empty() ? WriteFailureReason(error,
-                                                      delivered.value_or(Handle->BytesTaken()),
-                                                      delivered.has_value())
-                                 : reason);
+    Record(error, reason.empty()
+                      ? WriteFailureReason(error, delivered.value_or(Handle->BytesTaken()),
+                                           delivered.has_value())
+                      : reason);
 }
 
 }  // namespace tavelin

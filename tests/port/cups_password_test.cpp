@@ -52,9 +52,8 @@ class CupsPasswordTest : public ::testing::Test {
         }
         scheduler_->MakeDefault();
         std::string error;
-        ASSERT_TRUE(scheduler_->AddQueue("Locked", "socket://127.0.0.1:" +
-                                                        std::to_string(printer_.Port()),
-                                         "abort-job", error))
+        ASSERT_TRUE(scheduler_->AddQueue(
+            "Locked", "socket://127.0.0.1:" + std::to_string(printer_.Port()), "abort-job", error))
             << error;
     }
     std::unique_ptr<CupsScheduler> scheduler_;
@@ -67,9 +66,9 @@ TEST_F(CupsPasswordTest, FailsAtOnceWithNobodyToAskAndSaysWhatTheServerWants) {
     EXPECT_FALSE(com.OpenTarget("cups:Locked", TCom::kDefaultTimeoutFactor));
     ASSERT_TRUE(com.FirstFailure().has_value());
     const auto said = com.FirstFailure()->Describe();
-    EXPECT_NE(said.find("the CUPS server at " + scheduler_->Server() +
-                        " asks for a password for Locked"),
-              std::string::npos)
+    EXPECT_NE(
+        said.find("the CUPS server at " + scheduler_->Server() + " asks for a password for Locked"),
+        std::string::npos)
         << said;
     EXPECT_NE(said.find("run the command in a terminal"), std::string::npos) << said;
     EXPECT_EQ(said.find("got no answer"), std::string::npos) << said;
@@ -87,8 +86,7 @@ TEST_F(CupsPasswordTest, AsksThePromptAndReportsARefusedPassword) {
     EXPECT_LE(prompt.asked, 3);
     EXPECT_EQ(prompt.askedQueue, "Locked");
     ASSERT_TRUE(com.FirstFailure().has_value());
-    EXPECT_NE(com.FirstFailure()->Describe().find("the password was refused"),
-              std::string::npos)
+    EXPECT_NE(com.FirstFailure()->Describe().find("the password was refused"), std::string::npos)
         << com.FirstFailure()->Describe();
 }
 

@@ -1,6 +1,6 @@
 // One writer per printer, and never the system console.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -78,8 +78,7 @@ TEST(OneWriter, SecondProcessOnOnePtyIsRefusedBeforeWritingAndNamesTheHolder) {
 
     // Once the first has closed, the line is free again.
     TCom third(real.platform);
-    EXPECT_TRUE(third.OpenTarget(pty.slavePath(), kFactor))
-        << third.FirstFailure()->Describe();
+    EXPECT_TRUE(third.OpenTarget(pty.slavePath(), kFactor)) << third.FirstFailure()->Describe();
     for (int fd : {opened[0], opened[1], go[0], go[1]}) ::close(fd);
 }
 
@@ -101,9 +100,10 @@ TEST(OneWriter, ClosingClearsTheExclusiveFlagForTheNextOpen) {
 TEST(OneWriter, TextsThatNameOneNodeAreOnePrinter) {
     Pty pty;
     const std::string node = std::filesystem::canonical(pty.slavePath()).string();
-    for (const auto& text : {pty.slavePath(), "serial:" + pty.slavePath() + "?baud=9600",
-                             "parallel:" + pty.slavePath(), "/dev/../dev/pts/" +
-                                 pty.slavePath().substr(pty.slavePath().rfind('/') + 1)})
+    for (const auto& text :
+         {pty.slavePath(), "serial:" + pty.slavePath() + "?baud=9600",
+          "parallel:" + pty.slavePath(),
+          "/dev/../dev/pts/" + pty.slavePath().substr(pty.slavePath().rfind('/') + 1)})
         EXPECT_EQ(CanonicalTarget(text), node) << text;
     EXPECT_EQ(CanonicalTarget("COM1"), CanonicalTarget("/dev/ttyS0"));
     EXPECT_EQ(CanonicalTarget("socket://printer:9100"), "socket://printer:9100");
@@ -119,7 +119,8 @@ struct ConsoleTree {
         std::filesystem::create_directories(dir / "sys/class/tty/ttyS9");
         std::filesystem::create_directories(dir / "proc");
         if (viaProc) {
-            WriteText(dir / "proc/consoles", "ttyS9                -W- (EC p a)    " + numbers + "\n");
+            WriteText(dir / "proc/consoles",
+                      "ttyS9                -W- (EC p a)    " + numbers + "\n");
         } else {
             WriteText(dir / "sys/class/tty/console/active", "tty0 ttyS9\n");
             WriteText(dir / "sys/class/tty/ttyS9/dev", numbers + "\n");

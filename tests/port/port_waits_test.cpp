@@ -100,10 +100,8 @@ TEST(Waits, SocketPrinterReadingSlowlyFinishesThoughItTakesLongerThanTheStallLim
     RealPlatform real;
     TCom com(real.platform);
     ASSERT_TRUE(com.OpenTarget("socket://127.0.0.1:" + std::to_string(printer.port()), kFactor));
-    // The peer's window opens in steps of half its buffer (about 3 s here): the limit must be
-    // longer than a step, and is far shorter than the whole transfer.
-    com.SetFinishStallLimit(6000);
-    com.SetWriteLimits(6000, 6000);
+    // The peer's window opens in steps of half its buffer and the sender's probes back off:
+    // between steps nothing moves for seconds. The default limit outlasts that.
     const auto data = Pattern(60'000);  // 12 s at 5 kB/s
     for (auto b : data) com.WriteByte(b);
     EXPECT_TRUE(com.Finish()) << com.FirstFailure()->Describe();

@@ -7,8 +7,8 @@
 
 #include "port/device.h"
 #include "port/fd_device.h"
-#include "port/sysfs_attr.h"
 #include "port/syscalls.h"
+#include "port/sysfs_attr.h"
 
 namespace tavelin {
 
@@ -17,7 +17,7 @@ class CredentialsPrompt;
 struct TargetContext {
     SysCalls& sys;
     int connectTimeoutMs = 10'000;
-    SysfsRoots roots{};                       // where the console and the locks are told
+    SysfsRoots roots{};                        // where the console and the locks are told
     CredentialsPrompt* credentials = nullptr;  // asked when a CUPS server wants a password
 };
 

@@ -45,8 +45,7 @@ OpenedNode OpenDeviceNode(SysCalls& sys, const std::string& path, const SysfsRoo
                                             : LockHolderOfPath(path, roots)));
     termios attr{};
     if (sys.TcGetAttr(fd, &attr) == 0)
-        return {MakeTtyDevice(sys, std::move(owned), path, known && IsPtyDevice(st.st_rdev)),
-                true};
+        return {MakeTtyDevice(sys, std::move(owned), path, known && IsPtyDevice(st.st_rdev)), true};
     return {std::make_unique<FdDevice>(sys, std::move(owned), path), false};
 }
 

@@ -1,7 +1,7 @@
 // Raw TCP to a network printer (the "socket://" of CUPS; port 9100 unless given).
+#include <linux/tcp.h>
 #include <netdb.h>
 #include <netinet/in.h>
-#include <linux/tcp.h>
 #include <sys/ioctl.h>
 
 #include <fmt/format.h>

@@ -74,8 +74,7 @@ class TtyDevice : public FdDevice, public SerialLine {
     std::optional<std::uint64_t> BytesDelivered() const override {
         if (pty_) return std::nullopt;
         int queued = 0;
-        if (sys().Ioctl(fd(), TIOCOUTQ, &queued) != 0)
-            return std::nullopt;
+        if (sys().Ioctl(fd(), TIOCOUTQ, &queued) != 0) return std::nullopt;
         return BytesTaken() - std::min<std::uint64_t>(BytesTaken(), std::uint64_t(queued));
     }
 

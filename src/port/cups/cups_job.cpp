@@ -352,8 +352,8 @@ const char* CupsJob::PasswordCallback(const char*, http_t*, const char*, const c
 
 bool CupsJob::FailForPassword() {
     const std::string server = ServerName(target_.host, target_.port);
-    return Fail(EACCES, fmt::format(
-                            "cannot be used: the CUPS server at {} asks for a password for {} "
+    return Fail(EACCES,
+                fmt::format("cannot be used: the CUPS server at {} asks for a password for {} "
                             "({}); run the command in a terminal to be asked for it, or have "
                             "the server let {} print there without one",
                             server, target_.queue,

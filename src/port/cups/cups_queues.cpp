@@ -2,8 +2,8 @@
 
 #include <cups/cups.h>
 
-#include "port/cups/cups_job.h"
 #include <fmt/format.h>
+#include "port/cups/cups_job.h"
 
 #include <algorithm>
 #include <string_view>
