@@ -9,12 +9,12 @@
 
 namespace tavelin::cli {
 
-ProgressPlan RenderingPlan(const CharsetProfile& profile) {
+ProgressPlan RenderingPlan(const ImageLayout& layout) {
     ProgressPlan plan{"glyphs", {}, 0};
     // A double-byte pass steps once per lead byte, the single-byte pass once per glyph.
-    for (const auto& pass : profile.Passes()) plan.unitsPerStep.push_back(TrailsPerLead(pass));
+    for (const auto& pass : layout.Passes()) plan.unitsPerStep.push_back(pass.TrailsPerLead);
     plan.unitsPerStep.push_back(1);
-    plan.totalUnits = DoubleByteGlyphCount(profile) + SingleByteGlyphCount(profile);
+    plan.totalUnits = layout.Glyphs();
     return plan;
 }
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "profiles/charset_profiles.h"
+#include "profiles/image_layout.h"
 #include "profiles/gauge.h"
 
 namespace tavelin::cli {
@@ -19,7 +19,7 @@ struct ProgressPlan {
     double totalUnits = 0;
 };
 
-ProgressPlan RenderingPlan(const CharsetProfile& profile);
+ProgressPlan RenderingPlan(const ImageLayout& layout);
 ProgressPlan SendingPlan(std::int64_t imageLength);
 
 class CliProgress : public Gauge {

@@ -124,7 +124,7 @@ TEST(MultiTargetSend, RendersOnceAndSendsTheSameStreamToEveryTargetAtOnce) {
         }
     };
 
-    auto sent = RunDownloadToTargets(ui, 0, "16x16", Targets({"USB", "COM1", "file:/x"}), observer,
+    auto sent = RunDownloadToTargets(ui, 0, 16, Targets({"USB", "COM1", "file:/x"}), observer,
                                      printers.Parts());
 
     EXPECT_EQ(printers.renders, 1);
@@ -160,7 +160,7 @@ TEST(MultiTargetSend, AFailingTargetDisturbsNoOther) {
             throw PortError("COM2: cable pulled", result.BytesSent, result.TotalBytes);
     };
 
-    auto sent = RunDownloadToTargets(ui, 0, "16x16", Targets({"COM1", "COM2", "LPT1"}), observer,
+    auto sent = RunDownloadToTargets(ui, 0, 16, Targets({"COM1", "COM2", "LPT1"}), observer,
                                      printers.Parts());
 
     EXPECT_EQ(sent.outcome, JobOutcome::Finished);

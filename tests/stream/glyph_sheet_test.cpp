@@ -1,4 +1,5 @@
 #include "stream/glyph_sheet.h"
+#include "profiles/image_layout.h"
 
 #include <gtest/gtest.h>
 #include <png.h>
@@ -37,7 +38,7 @@ std::string TempPath(const char* name) {
 // One dot set in a known glyph must come out as a dark square where the layout puts it.
 TEST(GlyphSheet, DrawsEachDotWhereTheLayoutPutsIt) {
     const auto& gb = ProfileByIndex(1);
-    std::vector<std::uint8_t> image(static_cast<std::size_t>(ImageLengthOf(gb, 16)), 0);
+    std::vector<std::uint8_t> image(static_cast<std::size_t>(ImageLayoutOf(gb, 16).ImageLength), 0);
     // GB lead B0 (row 15 of the sheet), trail A3 (column 2): its top-left dot.
     std::size_t glyph = (0xB0 - 0xA1) * 94 + (0xA3 - 0xA1);
     image[glyph * 32] = 0x80;
@@ -69,7 +70,8 @@ TEST(GlyphSheet, AWholeBig5SheetStaysASaneSize) {
 
 TEST(GlyphSheet, RefusesAShortImageAndNamesAFileItCannotWrite) {
     const auto& big5 = ProfileByIndex(0);
-    std::vector<std::uint8_t> image(static_cast<std::size_t>(ImageLengthOf(big5, 16)), 0);
+    std::vector<std::uint8_t> image(static_cast<std::size_t>(ImageLayoutOf(big5, 16).ImageLength),
+                                    0);
     EXPECT_THROW(WriteGlyphSheet(TempPath("x.png"), std::span(image).first(1000), big5, 16),
                  std::invalid_argument);
     try {
