@@ -51,9 +51,9 @@ TEST_F(RenderCommand, WritesTheImageAndItsSheetAndReportsTheLengths) {
     char magic[8] = {};
     png.read(magic, 8);
     EXPECT_EQ(std::string(magic + 1, 3), "PNG");
-    // Progress for a log: plain lines, each step to 100%.
-    EXPECT_NE(run.err.find("KS X 1001 A1-FD: 100%\n"), std::string::npos) << run.err;
-    EXPECT_NE(run.err.find("ASCII: 100%\n"), std::string::npos) << run.err;
+    // Progress for a log: plain lines up to every glyph of the image.
+    EXPECT_NE(run.err.find("100%\n"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find(" done: 8870 glyphs in "), std::string::npos) << run.err;
     EXPECT_EQ(run.err.find('\r'), std::string::npos);
 }
 
