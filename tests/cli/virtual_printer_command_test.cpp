@@ -5,7 +5,7 @@
 #include "profiles/image_layout.h"
 #include "run_cli.h"
 #include "stream/download_framing.h"
-#include "test_util.h"
+#include "temp_dir.h"
 
 namespace tavelin {
 namespace {
