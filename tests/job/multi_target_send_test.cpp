@@ -1,8 +1,8 @@
 #include "job/multi_target_send.h"
+#include "temp_dir.h"
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
 #include <algorithm>
 #include <condition_variable>
 #include <filesystem>
@@ -178,9 +178,7 @@ TEST(MultiTargetSend, AFailingTargetDisturbsNoOther) {
 }
 
 TEST(MultiTargetSend, ClearGoesToEveryTargetThatOpens) {
-    const auto dir =
-        std::filesystem::temp_directory_path() / ("tavelin-clear-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
+    testing::TempDir dir;
     const auto a = (dir / "a.bin").string(), b = (dir / "b.bin").string();
     const auto missing = (dir / "no-such-folder" / "c.bin").string();
     RecordingObserver observer;
@@ -199,7 +197,6 @@ TEST(MultiTargetSend, ClearGoesToEveryTargetThatOpens) {
     EXPECT_FALSE(results[1].Ok());
     EXPECT_NE(results[1].error.find("Nothing was sent"), std::string::npos) << results[1].error;
     EXPECT_EQ(results[1].bytesSent, 0);
-    std::filesystem::remove_all(dir);
 }
 
 }  // namespace
