@@ -17,13 +17,15 @@
 #include "port/printer_port.h"
 #include "port/target_schemes.h"
 #include "real_platform.h"
-#include "test_util.h"
+#include "memory_sink.h"
+#include "pseudo_terminal.h"
+#include "temp_dir.h"
 
 namespace tavelin {
 namespace {
 
 using namespace std::chrono_literals;
-using testing::Pattern;
+using testing::PatternImage;
 using testing::Pty;
 using testing::PtyReader;
 using testing::RealPlatform;
@@ -34,7 +36,7 @@ constexpr int kFactor = TCom::kDefaultTimeoutFactor;
 
 TEST(OneWriter, SecondProcessOnOnePtyIsRefusedBeforeWritingAndNamesTheHolder) {
     Pty pty;
-    const auto data = Pattern(64 * 1024);
+    const auto data = PatternImage(64 * 1024);
     int opened[2];
     int go[2];
     ASSERT_EQ(::pipe(opened), 0);

@@ -11,13 +11,15 @@
 
 #include "port/printer_port.h"
 #include "real_platform.h"
-#include "test_util.h"
+#include "memory_sink.h"
+#include "pseudo_terminal.h"
+#include "temp_dir.h"
 
 namespace tavelin {
 namespace {
 
 using namespace std::chrono_literals;
-using testing::Pattern;
+using testing::PatternImage;
 using testing::Pty;
 using testing::PtyReader;
 using testing::RealPlatform;
@@ -33,7 +35,7 @@ TEST(Waits, PtyThatStopsReadingIsGivenUpAfterTheStatedStall) {
     com.SetFinishStallLimit(1000);
     int pumps = 0;
     com.SetMessagePump([&] { ++pumps; });
-    const auto data = Pattern(256 * 1024);
+    const auto data = PatternImage(256 * 1024);
     PtyReader reader(pty.master(), 100'000, 4096, 0us);  // then it reads no more
     for (auto b : data) com.WriteByte(b);
     EXPECT_FALSE(com.Finish());
@@ -102,7 +104,7 @@ TEST(Waits, SocketPrinterReadingSlowlyFinishesThoughItTakesLongerThanTheStallLim
     ASSERT_TRUE(com.OpenTarget("socket://127.0.0.1:" + std::to_string(printer.port()), kFactor));
     // The peer's window opens in steps of half its buffer and the sender's probes back off:
     // between steps nothing moves for seconds. The default limit outlasts that.
-    const auto data = Pattern(60'000);  // 12 s at 5 kB/s
+    const auto data = PatternImage(60'000);  // 12 s at 5 kB/s
     for (auto b : data) com.WriteByte(b);
     EXPECT_TRUE(com.Finish()) << com.FirstFailure()->Describe();
     com.ClosePort();
