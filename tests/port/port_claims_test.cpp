@@ -13,12 +13,12 @@
 #include <chrono>
 #include <filesystem>
 
+#include "memory_sink.h"
 #include "port/node_claims.h"
 #include "port/printer_port.h"
 #include "port/target_schemes.h"
-#include "real_platform.h"
-#include "memory_sink.h"
 #include "pseudo_terminal.h"
+#include "real_platform.h"
 #include "temp_dir.h"
 
 namespace tavelin {

@@ -9,10 +9,10 @@
 #include <chrono>
 #include <thread>
 
-#include "port/printer_port.h"
-#include "real_platform.h"
 #include "memory_sink.h"
+#include "port/printer_port.h"
 #include "pseudo_terminal.h"
+#include "real_platform.h"
 #include "temp_dir.h"
 
 namespace tavelin {
