@@ -17,6 +17,7 @@ int RunCli(const std::vector<std::string>& args, const CliStreams& streams) {
     AddClearCommand(app, ctx);
     AddInspectCommand(app, ctx);
     AddPortsCommand(app, ctx);
+    AddServeCommand(app, ctx);
 
     std::vector<std::string> reversed(args.rbegin(), args.rend());  // CLI11 takes them reversed
     try {
