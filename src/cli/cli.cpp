@@ -16,6 +16,7 @@ int RunCli(const std::vector<std::string>& args, const CliStreams& streams) {
     AddDownloadCommand(app, ctx);
     AddClearCommand(app, ctx);
     AddInspectCommand(app, ctx);
+    AddPreviewCommand(app, ctx);
     AddPortsCommand(app, ctx);
     AddServeCommand(app, ctx);
 

@@ -32,5 +32,6 @@ void AddClearCommand(CLI::App& app, CliContext& ctx);
 void AddInspectCommand(CLI::App& app, CliContext& ctx);
 void AddPortsCommand(CLI::App& app, CliContext& ctx);
 void AddServeCommand(CLI::App& app, CliContext& ctx);
+void AddPreviewCommand(CLI::App& app, CliContext& ctx);
 
 }  // namespace tavelin::cli

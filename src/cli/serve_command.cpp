@@ -62,8 +62,8 @@ std::string JsonLine(const ServedJob& s) {
 }
 
 std::string PlainLine(const ServedJob& s) {
-    std::string line = fmt::format("{} {} {}", s.peer, KindName(s.job.kind),
-                                   s.job.ok ? "ok" : "FAILED");
+    std::string line =
+        fmt::format("{} {} {}", s.peer, KindName(s.job.kind), s.job.ok ? "ok" : "FAILED");
     if (const auto* h = Header(s.job))
         line += fmt::format(": font {}, {} {}x{}", h->FontId,
                             CharsetOptionNames()[std::size_t(h->Profile->Index)], h->CellWidth,

@@ -29,8 +29,8 @@ HostPort ParseHostPort(std::string_view rest, int lowestPort, std::string_view e
         const auto [ptr, ec] = std::from_chars(port.data(), port.data() + port.size(), number);
         if (ec != std::errc() || ptr != port.data() + port.size() || number < lowestPort ||
             number > 65535)
-            throw TargetError(fmt::format("has port '{}': use a number from {} to 65535", port,
-                                          lowestPort));
+            throw TargetError(
+                fmt::format("has port '{}': use a number from {} to 65535", port, lowestPort));
     }
     hp.port = std::to_string(number);
     return hp;

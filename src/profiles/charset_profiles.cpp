@@ -1,5 +1,7 @@
 #include "profiles/charset_profiles.h"
 
+#include "profiles/glyph_order.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <stdexcept>
@@ -147,6 +149,34 @@ std::int64_t DoubleByteLengthOf(const CharsetProfile& profile, int cellSize) {
 std::int64_t ImageLengthOf(const CharsetProfile& profile, int cellSize) {
     return DoubleByteLengthOf(profile, cellSize) +
            std::int64_t{SingleByteGlyphCount(profile)} * cellSize * (cellSize - 8) / 8;
+}
+
+std::optional<GlyphSpot> GlyphSpotOf(const CharsetProfile& profile, int n, std::string_view code) {
+    const auto glyphBytes = [n](int width) { return std::size_t(width) * std::size_t(n) / 8; };
+    if (code.size() == 1) {
+        const int byte = static_cast<unsigned char>(code[0]);
+        if (!LoopDrawsCode(profile.SingleBytePass, byte)) return std::nullopt;
+        std::size_t index = 0;
+        for (int c = 0; c < byte; ++c) index += LoopDrawsCode(profile.SingleBytePass, c);
+        return GlyphSpot{std::size_t(DoubleByteLengthOf(profile, n)) + index * glyphBytes(n - 8),
+                         n - 8};
+    }
+    if (code.size() != 2) return std::nullopt;
+    const int lead = static_cast<unsigned char>(code[0]);
+    const int trail = static_cast<unsigned char>(code[1]);
+    std::size_t before = 0;  // glyphs of the passes before this one
+    for (const auto& pass : profile.Passes()) {
+        const int trails = TrailsPerLead(pass);
+        if (lead >= pass.LeadFirst && lead <= pass.LeadLast && trail >= pass.TrailFirst &&
+            trail <= pass.TrailLast && LoopDrawsTrail(pass.Loop, trail)) {
+            std::size_t column = 0;
+            for (int t = pass.TrailFirst; t < trail; ++t) column += LoopDrawsTrail(pass.Loop, t);
+            const auto index = before + std::size_t(lead - pass.LeadFirst) * trails + column;
+            return GlyphSpot{index * glyphBytes(n), n};
+        }
+        before += std::size_t(pass.LeadLast - pass.LeadFirst + 1) * trails;
+    }
+    return std::nullopt;
 }
 
 }  // namespace tavelin

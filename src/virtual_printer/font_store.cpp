@@ -20,8 +20,10 @@ constexpr int kFontIds = 8;
 // The whole file or none of it: written beside its final name, then renamed over it.
 void WriteWhole(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
     const auto temp = path.string() + ".part";
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
-    if (fd < 0) throw std::runtime_error(fmt::format("cannot write {}: {}", temp, std::strerror(errno)));
+    const int fd =
+        ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
+    if (fd < 0)
+        throw std::runtime_error(fmt::format("cannot write {}: {}", temp, std::strerror(errno)));
     std::size_t done = 0;
     while (done < bytes.size()) {
         const auto n = ::write(fd, bytes.data() + done, bytes.size() - done);
@@ -30,14 +32,16 @@ void WriteWhole(const std::filesystem::path& path, std::span<const std::uint8_t>
             const int error = errno;
             ::close(fd);
             ::unlink(temp.c_str());
-            throw std::runtime_error(fmt::format("cannot write {}: {}", temp, std::strerror(error)));
+            throw std::runtime_error(
+                fmt::format("cannot write {}: {}", temp, std::strerror(error)));
         }
         done += std::size_t(n);
     }
     if (::close(fd) != 0 || ::rename(temp.c_str(), path.c_str()) != 0) {
         const int error = errno;
         ::unlink(temp.c_str());
-        throw std::runtime_error(fmt::format("cannot write {}: {}", path.string(), std::strerror(error)));
+        throw std::runtime_error(
+            fmt::format("cannot write {}: {}", path.string(), std::strerror(error)));
     }
 }
 

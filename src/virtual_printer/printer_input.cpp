@@ -91,9 +91,9 @@ void PrinterInput::Feed(std::span<const std::uint8_t> bytes) {
         } else if (job_ && !job_->absorbing && job_->kind == PrinterJobKind::Clear) {
             const auto want = std::uint8_t(ClearBytes()[job_->clearGot]);
             if (bytes[i] != want) {
-                job_->fault = fmt::format("byte {}: expected {} ({:02X}), found {:02X}",
-                                          job_->clearGot, ClearByteName(job_->clearGot), want,
-                                          bytes[i]);
+                job_->fault =
+                    fmt::format("byte {}: expected {} ({:02X}), found {:02X}", job_->clearGot,
+                                ClearByteName(job_->clearGot), want, bytes[i]);
                 job_->absorbing = true;
                 continue;
             }

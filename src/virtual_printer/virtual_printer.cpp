@@ -50,8 +50,8 @@ int Listen(const std::string& text, std::string& bound) {
     hints.ai_flags = AI_PASSIVE;
     addrinfo* found = nullptr;
     if (const int rc = ::getaddrinfo(hp.host.c_str(), hp.port.c_str(), &hints, &found); rc != 0)
-        throw TargetError(fmt::format("--listen {}: cannot find {} ({})", text, hp.host,
-                                      ::gai_strerror(rc)));
+        throw TargetError(
+            fmt::format("--listen {}: cannot find {} ({})", text, hp.host, ::gai_strerror(rc)));
     std::unique_ptr<addrinfo, decltype(&::freeaddrinfo)> list(found, ::freeaddrinfo);
     int error = EADDRNOTAVAIL;
     for (const auto* ai = found; ai; ai = ai->ai_next) {
@@ -142,8 +142,8 @@ void VirtualPrinter::Open() {
         std::filesystem::remove(link, ec);
         std::filesystem::create_symlink(ptyPath_, link, ec);
         if (ec)
-            throw SystemError(ec.value(), fmt::format("cannot link {} to {}", link.string(),
-                                                      ptyPath_));
+            throw SystemError(ec.value(),
+                              fmt::format("cannot link {} to {}", link.string(), ptyPath_));
     }
 }
 
@@ -181,8 +181,8 @@ void VirtualPrinter::Accept(int listener) {
     Reap(false);
     if (senders_.size() >= std::size_t(options_.maxSenders)) {
         ::close(fd);
-        onNotice_(fmt::format("refused {}: {} senders are connected already", peer,
-                              options_.maxSenders));
+        onNotice_(
+            fmt::format("refused {}: {} senders are connected already", peer, options_.maxSenders));
         return;
     }
     auto& s = *senders_.emplace_back(std::make_unique<Sender>(fd, false, peer));
