@@ -29,11 +29,12 @@ struct Served {
     testing::TempDir dir;
     std::string link = (dir / "printer").string();
     fs::path state = dir / "state";
-    ServeProcess process{{"--listen", "127.0.0.1:0", "--pty", link, "--state", state.string(),
-                          "--json", "--quiet", "0.5"}};
+    ServeProcess process;
     int port = 0;
 
-    Served() {
+    explicit Served(const char* quiet = "0.5")
+        : process({"--listen", "127.0.0.1:0", "--pty", link, "--state", state.string(), "--json",
+                   "--quiet", quiet}) {
         auto line = process.ErrLineWith("listening on 127.0.0.1:");
         if (!line) throw std::runtime_error("serve did not start: " + process.errText);
         port = std::stoi(line->substr(line->rfind(':') + 1));
@@ -86,7 +87,9 @@ void ExpectJob(const Json& job, const std::string& kind, bool ok, const std::str
     ASSERT_TRUE(job.is_object()) << "no line for the " << kind;
     EXPECT_EQ(job["kind"], kind) << job.dump();
     EXPECT_EQ(job["ok"], ok) << job.dump();
-    if (!peer.empty()) EXPECT_EQ(job["peer"], peer) << job.dump();
+    if (!peer.empty()) {
+        EXPECT_EQ(job["peer"], peer) << job.dump();
+    }
 }
 
 std::size_t FilesIn(const fs::path& dir) {
@@ -151,7 +154,7 @@ TEST(ServeCommand, ReadsDownloadsClearsAndGarbageOverASocketAndItsPty) {
 
 // One sender stops halfway; another downloads meanwhile and gets its line first.
 TEST(ServeCommand, ASlowSenderHoldsNoOtherSenderUp) {
-    Served s;
+    Served s("30");  // the slow sender's pause must not end its job
     const auto reference = s.dir / "reference.bin";
     ASSERT_EQ(RunTavelin(Download("gb", 2, "file:" + reference.string())).exitCode, 0);
     const auto stream = testing::ReadBytes(reference);
@@ -210,9 +213,10 @@ TEST(ServeCommand, MemoryStaysBoundedWhilePeersStreamJunk) {
     // Now and then a header that claims huge lengths.
     junk.replace(1000, 40, "\r\r~C,1,\xC1\x63\xC5\xE9\xA4\xA4\xA4\xE5,24,24,99999,999999999\r");
     std::thread pty([&] {
-        const int fd = ::open(s.link.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+        const int fd = ::open(s.link.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
         while (!stop && fd >= 0)
-            if (::write(fd, junk.data(), junk.size()) < 0) break;
+            if (::write(fd, junk.data(), junk.size()) < 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));  // a full line
         ::close(fd);
     });
     std::thread socket([&] {
@@ -224,10 +228,19 @@ TEST(ServeCommand, MemoryStaysBoundedWhilePeersStreamJunk) {
             ::close(fd);
         }
     });
-    std::this_thread::sleep_for(std::chrono::seconds(3));
+    // The junk's own lines, read as they come so the printer never waits for its reader.
+    std::vector<Json> lines;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    while (std::chrono::steady_clock::now() < end)
+        if (auto line = s.process.OutLine(std::chrono::milliseconds(100)))
+            lines.push_back(Json::parse(*line));
     stop = true;
     pty.join();
     socket.join();
+    EXPECT_FALSE(lines.empty());
+    for (const auto& job : lines) {
+        EXPECT_EQ(job["ok"], false) << job.dump();
+    }
     const long peak = StatusKb(s.process.Pid(), "VmHWM");
     EXPECT_LT(peak - before, 24 * 1024) << "peak " << peak << " kB, at start " << before << " kB";
 
