@@ -7,7 +7,9 @@
 
 #include <vector>
 
+#include "memory_sink.h"
 #include "profiles/charset_profiles.h"
+#include "profiles/image_layout.h"
 #include "stream/download_framing.h"
 #include "virtual_printer/printer_input.h"
 
@@ -18,25 +20,13 @@ constexpr std::size_t kPiece = 64 * 1024;
 
 std::vector<std::uint8_t> Big5Stream() {
     const auto& big5 = ProfileByIndex(0);
-    std::vector<std::uint8_t> image(std::size_t(ImageLengthOf(big5, 24)));
+    std::vector<std::uint8_t> image(std::size_t(ImageLayoutOf(big5, 24).ImageLength));
     for (std::size_t i = 0; i < image.size(); ++i) image[i] = std::uint8_t(i * 131 + i / 977);
-    struct Capture {
-        std::vector<std::uint8_t> all;
-        bool WriteByte(std::uint8_t b) { return all.push_back(b), true; }
-        bool WriteBuffer(const std::uint8_t* p, int n) {
-            return all.insert(all.end(), p, p + n), true;
-        }
-        bool WriteLine(const char* text) {
-            std::string_view t(text);
-            all.insert(all.end(), t.begin(), t.end());
-            all.insert(all.end(), {0x0D, 0x0A});
-            return true;
-        }
-    } capture;
+    testing::MemorySink capture;
     Gauge gauge;
-    SendFontImage(capture, image, {'C', 1, 24, std::int32_t(DoubleByteLengthOf(big5, 24))}, gauge,
-                  {});
-    return capture.all;
+    SendFontImage(capture, image,
+                  {'C', 1, 24, std::int32_t(ImageLayoutOf(big5, 24).DoubleByteLength)}, gauge, {});
+    return capture.bytes;
 }
 
 std::size_t HeapInUse() {

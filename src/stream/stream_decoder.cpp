@@ -5,13 +5,13 @@
 #include <algorithm>
 #include <string_view>
 
+#include "profiles/image_layout.h"
 #include "stream/download_framing.h"
 
 namespace tavelin {
 
 namespace {
 
-constexpr std::size_t kHeaderLimit = 64;  // the printer's header buffer, CR included
 constexpr std::int64_t kLeadInLength = 2;
 
 // The end command byte by byte, and how a fault names each byte.
@@ -109,8 +109,9 @@ bool ReadHeader(Reader& r, DecodedStream& d) {
         if (p.Letter == d.Letter) d.Profile = &p;
 
     if (!r.Expect(',', "a comma after the letter") || !r.Number("font ID", d.FontId)) return false;
-    if (d.FontId < 1 || d.FontId > 8)
-        return r.Fail(r.Pos() - 1, fmt::format("font ID {} is outside 1 to 8", d.FontId));
+    if (!IsFontId(d.FontId))
+        return r.Fail(r.Pos() - 1, fmt::format("font ID {} is outside {} to {}", d.FontId,
+                                               kFirstFontId, kLastFontId));
     if (!r.Expect(',', "a comma after the font ID")) return false;
 
     const auto nameAt = r.Pos();
@@ -132,17 +133,19 @@ bool ReadHeader(Reader& r, DecodedStream& d) {
         !r.Number("total length", d.TotalLength) || !r.Expect(kCarriageReturn, "the header's CR"))
         return false;
     d.HeaderLineLength = r.Pos() - start;
-    if (std::size_t(d.HeaderLineLength) > kHeaderLimit)
+    if (std::size_t(d.HeaderLineLength) > kHeaderLineLimit)
         return r.Fail(start, fmt::format("the header line is {} bytes, more than the printer's {}",
-                                         d.HeaderLineLength, kHeaderLimit));
+                                         d.HeaderLineLength, kHeaderLineLimit));
     d.HeaderRead = true;
 
-    if ((d.CellWidth != 16 && d.CellWidth != 24) || d.CellHeight != d.CellWidth)
-        return r.Fail(start, fmt::format("the cell {}x{} is neither 16x16 nor 24x24", d.CellWidth,
-                                         d.CellHeight));
+    if (!d.CellIsPrinters())
+        return r.Fail(start, fmt::format("the cell {}x{} is neither {}x{} nor {}x{}", d.CellWidth,
+                                         d.CellHeight, kCellSizes[0], kCellSizes[0], kCellSizes[1],
+                                         kCellSizes[1]));
     const int cell = static_cast<int>(d.CellWidth);
-    const auto wantDouble = DoubleByteLengthOf(*d.Profile, cell);
-    const auto wantTotal = ImageLengthOf(*d.Profile, cell);
+    const ImageLayout layout = ImageLayoutOf(*d.Profile, cell);
+    const auto wantDouble = layout.DoubleByteLength;
+    const auto wantTotal = layout.ImageLength;
     if (d.DoubleByteLength != wantDouble || d.TotalLength != wantTotal)
         return r.Fail(start, fmt::format("the lengths {} and {} are not those of a {} {}x{} image "
                                          "({} and {})",
@@ -161,15 +164,21 @@ std::string PartName(const DecodedStream& d, std::int64_t part) {
 std::int64_t LargestDownloadStreamLength() {
     std::int64_t largest = 0;
     for (const auto& p : Profiles)
-        for (int cell : {16, 24}) {
-            const FrameFields fields{p.Letter, 8, cell, std::int32_t(DoubleByteLengthOf(p, cell))};
-            largest = std::max(largest, DownloadStreamLength(fields, ImageLengthOf(p, cell)));
+        for (int cell : kCellSizes) {
+            const ImageLayout layout = ImageLayoutOf(p, cell);
+            const FrameFields fields{p.Letter, kLastFontId, cell,
+                                     std::int32_t(layout.DoubleByteLength)};
+            largest = std::max(largest, DownloadStreamLength(fields, layout.ImageLength));
         }
     return largest;
 }
 
+bool DecodedStream::CellIsPrinters() const {
+    return HeaderRead && IsCellSize(CellWidth) && CellHeight == CellWidth;
+}
+
 StreamDecoder::StreamDecoder() {
-    header_.reserve(kHeaderLimit + 1);
+    header_.reserve(kHeaderLineLimit + 1);
 }
 
 void StreamDecoder::Fail(std::int64_t at, std::string what) {
@@ -240,12 +249,12 @@ std::size_t StreamDecoder::Feed(std::span<const std::uint8_t> bytes) {
             }
             case Phase::Header: {
                 // Up to the CR, or as far as the printer's buffer goes; then read it again.
-                while (i < bytes.size() && header_.size() <= kHeaderLimit) {
+                while (i < bytes.size() && header_.size() <= kHeaderLineLimit) {
                     header_.push_back(bytes[i++]);
                     ++taken_;
                     if (header_.back() == kCarriageReturn) break;
                 }
-                ParseHeader(header_.size() > kHeaderLimit);
+                ParseHeader(header_.size() > kHeaderLineLimit);
                 break;
             }
             case Phase::Part: {

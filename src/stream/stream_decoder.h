@@ -38,6 +38,8 @@ struct DecodedStream {
     std::optional<StreamFault> Fault;
 
     bool Ok() const { return !Fault; }
+    // A header was read and names a square cell the printer takes.
+    bool CellIsPrinters() const;
 };
 
 // The largest stream any profile and cell size makes: nothing longer can be a download.

@@ -9,13 +9,12 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "profiles/image_layout.h"
 #include "stream/glyph_sheet.h"
 
 namespace tavelin {
 
 namespace {
-
-constexpr int kFontIds = 8;
 
 // The whole file or none of it: written beside its final name, then renamed over it.
 void WriteWhole(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
@@ -74,7 +73,7 @@ void FontStore::Clear() {
     std::lock_guard lock(mutex_);
     fonts_.clear();
     if (!folder_) return;
-    for (int id = 1; id <= kFontIds; ++id) {
+    for (int id = kFirstFontId; id <= kLastFontId; ++id) {
         std::error_code ignored;  // a file that is not there is already cleared
         std::filesystem::remove(StreamPath(id), ignored);
         std::filesystem::remove(SheetPath(id), ignored);

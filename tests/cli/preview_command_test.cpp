@@ -3,7 +3,7 @@
 
 #include "run_cli.h"
 #include "stream/stream_decoder.h"
-#include "test_util.h"
+#include "temp_dir.h"
 
 namespace tavelin {
 namespace {

@@ -14,7 +14,7 @@
 
 #include "run_cli.h"
 #include "serve_process.h"
-#include "test_util.h"
+#include "temp_dir.h"
 
 namespace tavelin {
 namespace {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "memory_sink.h"
+#include "profiles/image_layout.h"
 #include "stream/download_framing.h"
 
 namespace tavelin {
@@ -15,10 +16,11 @@ using testing::PatternImage;
 
 std::vector<std::uint8_t> Download(int profileIndex, int cell, int fontId) {
     const auto& p = ProfileByIndex(profileIndex);
-    auto image = PatternImage(std::size_t(ImageLengthOf(p, cell)));
+    auto image = PatternImage(std::size_t(ImageLayoutOf(p, cell).ImageLength));
     MemorySink sink;
     Gauge gauge;
-    SendFontImage(sink, image, {p.Letter, fontId, cell, std::int32_t(DoubleByteLengthOf(p, cell))},
+    SendFontImage(sink, image,
+                  {p.Letter, fontId, cell, std::int32_t(ImageLayoutOf(p, cell).DoubleByteLength)},
                   gauge, {});
     return sink.bytes;
 }
@@ -123,7 +125,8 @@ TEST(PrinterInput, KeepsTheStreamAndImageOfADownloadThatCheckedOut) {
     ASSERT_TRUE(d.download);
     EXPECT_EQ(d.download->FontId, 7);
     EXPECT_EQ(d.download->CellWidth, 24);
-    EXPECT_EQ(d.download->Image.Bytes().size(), std::size_t(ImageLengthOf(ProfileByIndex(3), 24)));
+    EXPECT_EQ(d.download->Image.Bytes().size(),
+              std::size_t(ImageLayoutOf(ProfileByIndex(3), 24).ImageLength));
 }
 
 TEST(PrinterInput, RefusesAJobLongerThanAnyStreamAndIgnoresTheRestUntilTheSenderStops) {
