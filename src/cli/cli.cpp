@@ -16,7 +16,9 @@ int RunCli(const std::vector<std::string>& args, const CliStreams& streams) {
     AddDownloadCommand(app, ctx);
     AddClearCommand(app, ctx);
     AddInspectCommand(app, ctx);
+    AddPreviewCommand(app, ctx);
     AddPortsCommand(app, ctx);
+    AddServeCommand(app, ctx);
 
     std::vector<std::string> reversed(args.rbegin(), args.rend());  // CLI11 takes them reversed
     try {

@@ -31,5 +31,7 @@ void AddDownloadCommand(CLI::App& app, CliContext& ctx);
 void AddClearCommand(CLI::App& app, CliContext& ctx);
 void AddInspectCommand(CLI::App& app, CliContext& ctx);
 void AddPortsCommand(CLI::App& app, CliContext& ctx);
+void AddServeCommand(CLI::App& app, CliContext& ctx);
+void AddPreviewCommand(CLI::App& app, CliContext& ctx);
 
 }  // namespace tavelin::cli

@@ -57,6 +57,7 @@ CodePage::CodePage(std::uint8_t charset) : charset_(charset) {
                                  u_errorName(err));
     // An unassigned code must come out as no character, not as a substitute.
     ucnv_setToUCallBack(converter_, UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &err);
+    ucnv_setFromUCallBack(converter_, UCNV_FROM_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &err);
 }
 
 CodePage::~CodePage() {
@@ -82,6 +83,26 @@ std::optional<char32_t> CodePage::Decode(std::string_view bytes) {
     if (n == 2 && U16_IS_LEAD(out[0]) && U16_IS_TRAIL(out[1]))
         return static_cast<char32_t>(U16_GET_SUPPLEMENTARY(out[0], out[1]));
     return std::nullopt;
+}
+
+std::optional<std::string> CodePage::Encode(char32_t ch) {
+    if (!converter_) {
+        if (ch < 0x80) return std::string(1, static_cast<char>(ch));
+        if (ch >= 0xFF61 && ch <= 0xFF9F)
+            return std::string(1, static_cast<char>(0xA1 + (ch - 0xFF61)));
+        return std::nullopt;
+    }
+    UChar in[2];
+    int32_t length = 0;
+    UBool error = false;
+    U16_APPEND(in, length, 2, static_cast<UChar32>(ch), error);
+    if (error) return std::nullopt;
+    char out[8];
+    UErrorCode err = U_ZERO_ERROR;
+    ucnv_resetFromUnicode(converter_);
+    const int32_t n = ucnv_fromUChars(converter_, out, sizeof out, in, length, &err);
+    if (U_FAILURE(err) || n <= 0 || n > 2) return std::nullopt;
+    return std::string(out, static_cast<std::size_t>(n));
 }
 
 }  // namespace tavelin

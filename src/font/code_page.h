@@ -31,6 +31,9 @@ class CodePage {
     // 0-127 as ASCII and 0xA1-0xDF as the JIS X 0201 half-width katakana.
     // Not thread-safe: one CodePage per thread.
     std::optional<char32_t> Decode(std::string_view bytes);
+    // The code a character has in the set, one or two bytes; nullopt when the set has none
+    // (a best-fit substitute does not count). Not thread-safe either.
+    std::optional<std::string> Encode(char32_t ch);
 
   private:
     std::uint8_t charset_;

@@ -1,6 +1,7 @@
 #pragma once
 // The bytes the printer stores: glyph after glyph, rows top down, 8 pixels a byte, MSB leftmost,
 // 1 for ink. No header, no codes, no separators: a glyph is found by its position alone.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -20,6 +21,8 @@ class FontImage {
         bytes_.resize(at + n);
         return bytes_.data() + at;
     }
+    // Drops the last n bytes, as for a part that never arrived whole.
+    void DropLast(std::size_t n) { bytes_.resize(bytes_.size() - std::min(n, bytes_.size())); }
     std::int64_t Length() const { return static_cast<std::int64_t>(bytes_.size()); }
     std::uint8_t* Data() { return bytes_.data(); }
     const std::uint8_t* Data() const { return bytes_.data(); }

@@ -1,8 +1,11 @@
 #pragma once
 // Which codes a pass draws, in the order the image holds them. A glyph is found by its position
 // alone, so this order is the format.
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "profiles/charset_profiles.h"
 
@@ -45,5 +48,15 @@ inline std::string DoubleByteString(int lead, int trail) {
 inline std::string SingleByteString(int code) {
     return code == 0 ? std::string() : std::string(1, static_cast<char>(code));
 }
+
+// Where the glyph of a code lies in the image of a profile at cell size N, and how wide it is:
+// N dots for a double-byte code, N - 8 for a single byte. nullopt for a code the passes do not
+// draw (a lead or trail outside them, a byte the single-byte set leaves out).
+struct GlyphSpot {
+    std::size_t offset;
+    int width;
+};
+std::optional<GlyphSpot> GlyphSpotOf(const CharsetProfile& profile, int cellSize,
+                                     std::string_view code);
 
 }  // namespace tavelin

@@ -1,18 +1,13 @@
 #include "stream/glyph_sheet.h"
 
-#include <png.h>
-
 #include <algorithm>
 #include <array>
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <functional>
 #include <stdexcept>
 #include <vector>
 
 #include "profiles/glyph_order.h"
 #include "profiles/image_layout.h"
+#include "stream/png_writer.h"
 
 namespace tavelin {
 
@@ -149,42 +144,6 @@ void PaintRow(const Layout& layout, std::span<const std::uint8_t> image, int y, 
     row[right] = kRule;
 }
 
-void OnPngError(png_structp png, png_const_charp message) {
-    *static_cast<std::string*>(png_get_error_ptr(png)) = message;
-    png_longjmp(png, 1);
-}
-void OnPngWarning(png_structp, png_const_charp) {}
-
-// libpng reports errors by a long jump, which must not cross C++ frames with destructors:
-// this frame owns nothing but the PNG structures.
-bool WritePng(std::FILE* file, const Layout& layout, std::span<const std::uint8_t> image,
-              std::uint8_t* row, std::string* error) {
-    png_structp png =
-        png_create_write_struct(PNG_LIBPNG_VER_STRING, error, OnPngError, OnPngWarning);
-    if (!png) return false;
-    png_infop info = png_create_info_struct(png);
-    if (!info || setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        return false;
-    }
-    png_init_io(png, file);
-    png_set_IHDR(png, info, static_cast<png_uint_32>(layout.width),
-                 static_cast<png_uint_32>(layout.height), 2, PNG_COLOR_TYPE_PALETTE,
-                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_color palette[4] = {{255, 255, 255}, {0, 0, 0}, {200, 200, 210}, {30, 60, 160}};
-    png_set_PLTE(png, info, palette, 4);
-    png_write_info(png, info);
-    png_set_packing(png);
-    png_set_compression_level(png, 3);  // a third of the default's time, a fifth larger
-    for (int y = 0; y < layout.height; ++y) {
-        PaintRow(layout, image, y, row);
-        png_write_row(png, row);
-    }
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    return true;
-}
-
 }  // namespace
 
 GlyphSheetSize GlyphSheetSizeOf(const CharsetProfile& profile, int cellSize,
@@ -205,20 +164,11 @@ void WriteGlyphSheet(const std::string& path, std::span<const std::uint8_t> imag
                                     " bytes; a " + std::string(profile.Name) + " " +
                                     std::to_string(cellSize) + "x" + std::to_string(cellSize) +
                                     " image holds " + std::to_string(need));
-    Layout layout = MakeLayout(profile, cellSize, options.scale);
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file)
-        throw std::runtime_error("cannot write the glyph sheet " + path + ": " +
-                                 std::strerror(errno));
-    std::vector<std::uint8_t> row(static_cast<std::size_t>(layout.width));
-    std::string error;
-    bool written = WritePng(file, layout, image, row.data(), &error);
-    bool closed = std::fclose(file) == 0;
-    if (!written || !closed) {
-        std::remove(path.c_str());
-        throw std::runtime_error("cannot write the glyph sheet " + path + ": " +
-                                 (error.empty() ? std::strerror(errno) : error));
-    }
+    const Layout layout = MakeLayout(profile, cellSize, options.scale);
+    static constexpr PaletteColour kPalette[] = {
+        {255, 255, 255}, {0, 0, 0}, {200, 200, 210}, {30, 60, 160}};
+    WritePalettePng(path, "glyph sheet", layout.width, layout.height, kPalette,
+                    [&](int y, std::uint8_t* row) { PaintRow(layout, image, y, row); });
 }
 
 }  // namespace tavelin

@@ -1,10 +1,12 @@
 #pragma once
-// Reads a captured download stream the way the printer does, so a user can see what a port
-// would have delivered: the header, every check byte, the end command, and the font image.
+// Reads a download stream the way the printer does, so a user can see what a port would have
+// delivered: the header, every check byte, the end command, and the font image. It takes the
+// bytes as they come, in pieces of any size, so a listener can read a stream while it arrives.
 #include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "profiles/charset_profiles.h"
 #include "profiles/font_image.h"
@@ -40,6 +42,43 @@ struct DecodedStream {
     bool CellIsPrinters() const;
 };
 
+// The largest stream any profile and cell size makes: nothing longer can be a download.
+std::int64_t LargestDownloadStreamLength();
+
+class StreamDecoder {
+  public:
+    StreamDecoder();
+
+    // Takes bytes until the stream has ended (after "~X5" CR LF) or shows a fault; returns how
+    // many of these it took. Bytes it did not take belong to whatever follows.
+    std::size_t Feed(std::span<const std::uint8_t> bytes);
+    // No more bytes will come: a stream that has not ended gets its fault.
+    void Finish();
+
+    // Ended, with or without a fault: Feed takes nothing more.
+    bool Done() const { return phase_ == Phase::Done; }
+    std::int64_t BytesTaken() const { return taken_; }
+    const DecodedStream& Result() const { return d_; }
+    DecodedStream& Result() { return d_; }
+
+  private:
+    enum class Phase { LeadIn, Header, Part, EndCommand, Done };
+    bool ParseHeader(bool final);
+    void BeginPart();
+    bool EndPart(std::uint8_t check);
+    void Fail(std::int64_t at, std::string what);
+
+    DecodedStream d_;
+    Phase phase_ = Phase::LeadIn;
+    std::int64_t taken_ = 0;
+    std::vector<std::uint8_t> header_;  // the header line while it arrives
+    std::int64_t part_ = 0;             // block index; BlockCount for the tail
+    std::size_t partLength_ = 0, partGot_ = 0;
+    std::uint8_t* partAt_ = nullptr;
+    std::size_t endGot_ = 0;
+};
+
+// A whole captured stream; bytes after the end command are a fault.
 DecodedStream DecodeDownloadStream(std::span<const std::uint8_t> stream);
 
 }  // namespace tavelin

@@ -54,6 +54,19 @@ TEST(StreamDecoder, ReadsBackWhatWasSent) {
     EXPECT_TRUE(std::ranges::equal(d.Image.Bytes(), c.image));
 }
 
+// The stream as a listener gets it: in pieces of `piece` bytes, then the end of input.
+DecodedStream DecodeInPieces(std::span<const std::uint8_t> stream, std::size_t piece) {
+    StreamDecoder decoder;
+    std::size_t took = 0;
+    for (std::size_t at = 0; at < stream.size(); at += piece)
+        took += decoder.Feed(stream.subspan(at, std::min(piece, stream.size() - at)));
+    decoder.Finish();
+    DecodedStream d = std::move(decoder.Result());
+    if (d.Ok() && took < stream.size())
+        d.Fault = StreamFault{std::int64_t(took), "more bytes follow the end command"};
+    return d;
+}
+
 struct FaultCase {
     std::string name;
     std::function<void(std::vector<std::uint8_t>&, const Capture&)> spoil;
@@ -96,7 +109,39 @@ TEST(StreamDecoder, NamesTheFirstFaultAndWhereItIs) {
         EXPECT_EQ(d.Fault->Offset, fc.offset(c)) << fc.name << ": " << d.Fault->What;
         EXPECT_NE(d.Fault->What.find(fc.mentions), std::string::npos)
             << fc.name << ": " << d.Fault->What;
+        // Arriving a byte at a time, or in pieces that straddle the blocks, changes nothing.
+        for (std::size_t piece : {1, 7, 1001, 4096}) {
+            auto p = DecodeInPieces(stream, piece);
+            ASSERT_FALSE(p.Ok()) << fc.name << " in pieces of " << piece;
+            EXPECT_EQ(p.Fault->Offset, d.Fault->Offset) << fc.name << " in pieces of " << piece;
+            if (fc.name != "bytes after the end command") {
+                EXPECT_EQ(p.Fault->What, d.Fault->What) << fc.name << " in pieces of " << piece;
+            }
+            EXPECT_EQ(p.BlocksChecked, d.BlocksChecked) << fc.name << " in pieces of " << piece;
+        }
     }
+}
+
+TEST(StreamDecoder, ReadsAStreamThatArrivesInPiecesAndLeavesWhatFollowsIt) {
+    const auto c = Download(3, 24, 2);
+    auto input = c.stream;
+    const std::string next = "~MDEL*\r~X5\r";
+    input.insert(input.end(), next.begin(), next.end());
+    for (std::size_t piece : {1, 3, 999, 1000, 1002, 65536}) {
+        StreamDecoder decoder;
+        std::size_t took = 0;
+        for (std::size_t at = 0; at < input.size() && !decoder.Done(); at += piece)
+            took += decoder.Feed(std::span(input).subspan(at, std::min(piece, input.size() - at)));
+        ASSERT_TRUE(decoder.Done()) << "pieces of " << piece;
+        ASSERT_TRUE(decoder.Result().Ok()) << decoder.Result().Fault->What;
+        EXPECT_EQ(took, c.stream.size()) << "pieces of " << piece;
+        EXPECT_TRUE(std::ranges::equal(decoder.Result().Image.Bytes(), c.image));
+    }
+}
+
+TEST(StreamDecoder, NoStreamIsLongerThanTheLargestOfTheProfiles) {
+    // Big5 24x24 is the largest image; its stream is the one a listener must be ready for.
+    EXPECT_EQ(LargestDownloadStreamLength(), 990623);
 }
 
 TEST(StreamDecoder, KeepsTheBlocksThatCheckedOutBeforeAFault) {

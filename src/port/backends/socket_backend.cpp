@@ -7,17 +7,16 @@
 #include <fmt/format.h>
 
 #include <cerrno>
-#include <charconv>
 #include <memory>
 
 #include "port/backends/backends.h"
+#include "port/host_port.h"
 #include "port/port_codes.h"
 
 namespace tavelin {
 
 namespace {
 
-constexpr int kDefaultPrinterPort = 9100;
 constexpr int kSliceMs = 10;
 // After the peer has every byte, how long to wait for it to close its side.
 constexpr int kEofWaitMs = 2000;
@@ -89,37 +88,6 @@ class SocketDevice : public FdDevice {
     }
 };
 
-struct HostPort {
-    std::string host;
-    std::string port;
-};
-
-HostPort ParseHostPort(std::string_view rest) {
-    rest = rest.substr(0, rest.find_first_of("/?"));
-    HostPort hp;
-    std::string_view port;
-    if (rest.starts_with('[')) {  // [v6 address]:port
-        const auto close = rest.find(']');
-        if (close == std::string_view::npos) throw TargetError("has an unclosed '['");
-        hp.host = std::string(rest.substr(1, close - 1));
-        const auto after = rest.substr(close + 1);
-        if (after.starts_with(':')) port = after.substr(1);
-    } else {
-        const auto colon = rest.rfind(':');
-        hp.host = std::string(rest.substr(0, colon));
-        if (colon != std::string_view::npos) port = rest.substr(colon + 1);
-    }
-    if (hp.host.empty()) throw TargetError("needs a host, as in socket://printer:9100");
-    int number = kDefaultPrinterPort;
-    if (!port.empty()) {
-        const auto [ptr, ec] = std::from_chars(port.data(), port.data() + port.size(), number);
-        if (ec != std::errc() || ptr != port.data() + port.size() || number <= 0 || number > 65535)
-            throw TargetError("has port '" + std::string(port) + "': use a number from 1 to 65535");
-    }
-    hp.port = std::to_string(number);
-    return hp;
-}
-
 // Connects without blocking longer than the limit; -1 with errno on failure.
 int ConnectWithin(SysCalls& sys, int fd, const addrinfo& ai, int timeoutMs) {
     if (sys.Connect(fd, ai.ai_addr, ai.ai_addrlen) == 0) return 0;
@@ -147,9 +115,7 @@ int ConnectWithin(SysCalls& sys, int fd, const addrinfo& ai, int timeoutMs) {
 
 OpenedTarget OpenSocketTarget(std::string_view rest, const TargetContext& ctx) {
     const auto hp = ParseHostPort(rest);
-    const auto where = hp.host.find(':') == std::string::npos
-                           ? fmt::format("{}:{}", hp.host, hp.port)
-                           : fmt::format("[{}]:{}", hp.host, hp.port);
+    const auto where = HostPortText(hp);
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;
