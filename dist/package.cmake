@@ -10,13 +10,14 @@ set(CPACK_PACKAGE_VENDOR Tavelin)
 set(CPACK_PACKAGE_CONTACT ${TAVELIN_PACKAGE_MAINTAINER})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "download an Asian bitmap font into a label printer")
 set(CPACK_PACKAGE_DESCRIPTION
-    "Tavelin turns a scalable font into a dot-matrix bitmap font for an Asian double-byte
-character set (Big5, GB2312, Shift-JIS or KS X 1001) at 16x16 or 24x24 dots and
-downloads it into a label printer's memory over a serial, parallel or USB printer
-port, CUPS, a network socket or a file. It also clears the fonts downloaded into a
-printer.
+    "Tavelin turns a scalable font into a dot-matrix bitmap font for an Asian
+double-byte character set (Big5, GB2312, Shift-JIS or KS X 1001) at 16x16
+or 24x24 dots and downloads it into a label printer's memory over a serial,
+parallel or USB printer port, CUPS, a network socket or a file. It also
+clears the fonts downloaded into a printer.
 .
-The package holds the desktop program tavelin and the command line tavelin-cli.")
+The package holds the desktop program tavelin and the command line
+tavelin-cli.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 
@@ -42,6 +43,6 @@ string(TIMESTAMP TAVELIN_PACKAGE_DATE "%a, %d %b %Y %H:%M:%S +0000" UTC)
 configure_file(changelog.Debian.in changelog.Debian @ONLY)
 execute_process(COMMAND gzip -9n -c ${CMAKE_CURRENT_BINARY_DIR}/changelog.Debian
                 OUTPUT_FILE ${CMAKE_CURRENT_BINARY_DIR}/changelog.Debian.gz COMMAND_ERROR_IS_FATAL ANY)
-install(FILES ${CMAKE_CURRENT_BINARY_DIR}/changelog.Debian.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/changelog.Debian.gz DESTINATION ${TAVELIN_DOCDIR})
 
 include(CPack)

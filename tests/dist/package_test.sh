@@ -24,31 +24,32 @@ dpkg-deb -c "$deb" | awk '{print $NF}' | tee "$work/contents"
 for f in usr/bin/tavelin usr/bin/tavelin-cli \
   usr/share/applications/tavelin.desktop \
   usr/share/icons/hicolor/scalable/apps/tavelin.svg \
-  usr/share/metainfo/tavelin.metainfo.xml \
+  usr/share/metainfo/org.tavelin.Tavelin.metainfo.xml \
   usr/share/man/man1/tavelin.1.gz usr/share/man/man1/tavelin-cli.1.gz \
   usr/share/bash-completion/completions/tavelin-cli \
   usr/share/doc/tavelin/copyright usr/share/doc/tavelin/changelog.Debian.gz; do
   grep -qx "\./$f" "$work/contents" || fail "the package lacks /$f"
 done
-grep -v -E '^\./(usr/(bin|share)(/.*)?)?$' "$work/contents" | sed 's/^/unexpected: /' |
+grep -v -E '^\./(usr/((bin|share)(/.*)?)?)?$' "$work/contents" | sed 's/^/unexpected: /' |
   grep . && fail "files outside /usr/bin and /usr/share (or under /usr/local)"
 
 echo "== control"
 dpkg-deb -f "$deb" Package Version Architecture Depends | tee "$work/control"
-depends=$(dpkg-deb -f "$deb" Depends)
+# The package names alone, one a line.
+depends=$(dpkg-deb -f "$deb" Depends | tr ',|' '\n\n' | sed -E 's/^ *//; s/ .*//')
 # Worked out from the binaries by dpkg-shlibdeps, plus the display plugins Qt loads itself.
-for lib in libc6 libstdc++6 libqt6widgets6 libqt6core6 libcups2 libfreetype6 libfontconfig1 \
-  'libicu[0-9]+' 'libfmt[0-9]+' 'libpng16-16' qt6-qpa-plugins; do
-  grep -qE "(^|, )$lib( |,|$)" <<<"$depends" || fail "Depends: lacks $lib"
+for lib in libc6 'libstdc\+\+6' libqt6widgets6 libqt6core6 libcups2 libfreetype6 libfontconfig1 \
+  'libicu[0-9]+' 'libfmt[0-9]+' libpng16-16 qt6-qpa-plugins; do
+  grep -qxE "$lib" <<<"$depends" || fail "Depends: lacks $lib"
 done
-grep -qE -- '-dev( |,|$)' <<<"$depends" && fail "Depends: names a development package"
+grep -E -- '-dev$' <<<"$depends" && fail "Depends: names a development package"
 
 dpkg-deb -x "$deb" "$work/root"
 root=$work/root
 
 echo "== validators"
 desktop-file-validate "$root/usr/share/applications/tavelin.desktop" || fail "desktop-file-validate"
-appstreamcli validate --no-net "$root/usr/share/metainfo/tavelin.metainfo.xml" ||
+appstreamcli validate --no-net "$root"/usr/share/metainfo/*.metainfo.xml ||
   fail "appstreamcli validate"
 for page in tavelin tavelin-cli; do
   text=$(MANWIDTH=200 man -l "$root/usr/share/man/man1/$page.1.gz" 2>&1) || fail "man $page"
@@ -68,7 +69,7 @@ out=$("$root/usr/bin/tavelin-cli" --version 2>&1)
 [[ $out == "tavelin-cli $version" ]] || fail "tavelin-cli --version said: $out"
 
 echo "== lintian"
-lintian --fail-on error --no-tag-display-limit "$deb" || fail "lintian found errors"
+lintian --fail-on error --tag-display-limit 0 "$deb" || fail "lintian found errors"
 
 ((failures == 0)) || { echo "$failures failure(s)"; exit 1; }
 echo "package ok: $(basename "$deb")"
