@@ -33,6 +33,11 @@ done
 grep -v -E '^\./(usr/((bin|share)(/.*)?)?)?$' "$work/contents" | sed 's/^/unexpected: /' |
   grep . && fail "files outside /usr/bin and /usr/share (or under /usr/local)"
 
+# No maintainer scripts or conffiles: removing the package takes away all it brought, and the
+# user's settings (~/.config) were never its own.
+extra=$(dpkg-deb --ctrl-tarfile "$deb" | tar t | grep -v -x -E '\./|\./(control|md5sums)')
+[[ -z $extra ]] || fail "control files beyond control and md5sums: $extra"
+
 echo "== control"
 dpkg-deb -f "$deb" Package Version Architecture Depends | tee "$work/control"
 # The package names alone, one a line.
