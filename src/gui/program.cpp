@@ -2,6 +2,7 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <csignal>
 #include <cstring>
 #include <exception>
 
@@ -60,6 +61,8 @@ int AnswerInformation(int argc, char** argv) {
 
 int main(int argc, char** argv) {
     if (AsksOnlyForInformation(argc, argv)) return AnswerInformation(argc, argv);
+    // A printer that closes its side is a failed write (EPIPE), told as such, not a silent end.
+    std::signal(SIGPIPE, SIG_IGN);
     tavelin::gui::QtModalRunner modals;
     TApplication app(argc, argv, modals);
     app.setApplicationName(tavelin::gui::kApplicationTitle);
