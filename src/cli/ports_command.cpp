@@ -5,9 +5,11 @@
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <memory>
 #include <string_view>
 
 #include "cli/cli_context.h"
+#include "port/port_codes.h"
 
 namespace tavelin::cli {
 
@@ -81,14 +83,38 @@ std::string CupsQueueTable(const std::vector<CupsQueue>& queues, const std::stri
     return table;
 }
 
+std::vector<std::string> PortNames(const std::vector<PortInfo>& ports,
+                                   const std::vector<CupsQueue>& queues) {
+    std::vector<std::string> names;
+    auto add = [&names](std::string name) {
+        if (std::find(names.begin(), names.end(), name) == names.end())
+            names.push_back(std::move(name));
+    };
+    for (const auto& entry : tavelin::PortTable)
+        add(std::string(entry.Code == kUsbPortCode ? "USB" : entry.DeviceName));
+    for (const auto& p : ports) add(PortArgument(p));
+    for (const auto& q : queues) add("cups:" + q.name);
+    return names;
+}
+
 void AddPortsCommand(CLI::App& app, CliContext& ctx) {
     auto* sub = app.add_subcommand(
         "ports",
         "List the printer ports of this machine, whether you may open them, and the CUPS queues");
-    sub->callback([&ctx] {
+    auto namesOnly = std::make_shared<bool>(false);
+    sub->add_flag("--names", *namesOnly,
+                  "Print only what --port takes here, one a line (for shell completion)");
+    sub->callback([&ctx, namesOnly] {
         try {
-            ctx.out << PortTable(ListPorts());
             std::string error;
+            if (*namesOnly) {
+                // Completion stays quiet: without a CUPS server there are just no queues.
+                for (const auto& name : PortNames(ListPorts(), ListCupsQueues(error)))
+                    ctx.out << name << "\n";
+                ctx.exitCode = kExitOk;
+                return;
+            }
+            ctx.out << PortTable(ListPorts());
             auto queues = ListCupsQueues(error);
             ctx.out << "\n" << CupsQueueTable(queues, error);
             ctx.exitCode = kExitOk;

@@ -11,5 +11,8 @@ namespace tavelin::cli {
 std::string PortTable(const std::vector<PortInfo>& ports);
 // The CUPS queues, or why there are none; `error` is what listing them met.
 std::string CupsQueueTable(const std::vector<CupsQueue>& queues, const std::string& error);
+// What --port takes here, each once: the port items, then the ports found, then the CUPS queues.
+std::vector<std::string> PortNames(const std::vector<PortInfo>& ports,
+                                   const std::vector<CupsQueue>& queues);
 
 }  // namespace tavelin::cli

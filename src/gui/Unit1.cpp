@@ -21,6 +21,7 @@
 #include "port/port_codes.h"
 #include "profiles/charset_profiles.h"
 #include "profiles/image_layout.h"
+#include "profiles/version.h"
 
 namespace tavelin::gui {
 
@@ -134,7 +135,7 @@ TForm1::TForm1(ModalRunner& modals, QWidget* parent)
       frontEnd_(std::make_unique<FrontEnd>(*this)),
       portTarget_(DefaultPortTarget) {
     setObjectName("Form1");
-    setWindowTitle("Tavelin V2.40 ");
+    setWindowTitle(QString("%1 V%2 ").arg(kApplicationTitle, tavelin::kVersion));
     QFont arial("Arial");
     arial.setPixelSize(16);
     setFont(arial);

@@ -14,6 +14,7 @@
 #include "gui/radio_group.h"
 #include "profiles/charset_profiles.h"
 #include "profiles/image_layout.h"
+#include "profiles/version.h"
 #include "scripted_modals.h"
 
 using namespace tavelin;
@@ -56,7 +57,7 @@ class MainWindowTest : public QObject {
 
     void startsWithBig5At24AndLpt1() {
         ShowForm();
-        QCOMPARE(form_->windowTitle(), QString("Tavelin V2.40 "));
+        QCOMPARE(form_->windowTitle(), QString("Tavelin V%1 ").arg(kVersion));
         const QRect area = form_->screen()->availableGeometry();
         QCOMPARE(form_->frameGeometry().center(), area.center());
 

@@ -1,6 +1,7 @@
 #pragma once
 // Base of tests that print through a private CUPS scheduler: one scheduler per test program,
 // a fresh raw queue per use.
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -30,14 +31,16 @@ class SchedulerTest : public ::testing::Test {
     // A raw queue no other test uses, so none sees another's jobs or state.
     static std::string NewQueue(const std::string& deviceUri,
                                 const std::string& policy = "abort-job") {
-        std::string name = "Q" + std::to_string(++queues_);
+        // fmt rather than "Q" + std::to_string(n), which GCC 12 at -O3 flags with a false
+        // -Wrestrict.
+        std::string name = fmt::format("Q{}", ++queues_);
         std::string error;
         EXPECT_TRUE(scheduler_->AddQueue(name, deviceUri, policy, error)) << error;
         return name;
     }
 
     static std::string SocketUri(const TcpListener& printer) {
-        return "socket://127.0.0.1:" + std::to_string(printer.Port());
+        return fmt::format("socket://127.0.0.1:{}", printer.Port());
     }
 
     static inline std::unique_ptr<CupsScheduler> scheduler_;
