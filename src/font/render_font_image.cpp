@@ -38,6 +38,7 @@ struct Unit {
     int run;
     int code;  // the lead, or the single-byte code
     std::size_t offset;
+    int firstGlyph;  // the ordinal of its first glyph in the image
 };
 
 struct Plan {
@@ -48,6 +49,7 @@ struct Plan {
 Plan MakePlan(const CharsetProfile& profile, int n, std::uint8_t charset) {
     Plan plan;
     std::size_t offset = 0;
+    int glyph = 0;
     for (const auto& pass : profile.Passes()) {
         int run = static_cast<int>(plan.runs.size());
         plan.runs.push_back({true, pass.Loop, SingleByteLoop::AddAsciiGlyphs, pass.TrailFirst,
@@ -55,8 +57,9 @@ Plan MakePlan(const CharsetProfile& profile, int n, std::uint8_t charset) {
                              pass.LeadLast - pass.LeadFirst + 1});
         auto leadBytes = static_cast<std::size_t>(TrailsPerLead(pass) * n * n / 8);
         for (int lead = pass.LeadFirst; lead <= pass.LeadLast; ++lead) {
-            plan.units.push_back({run, lead, offset});
+            plan.units.push_back({run, lead, offset, glyph});
             offset += leadBytes;
+            glyph += TrailsPerLead(pass);
         }
     }
     auto loop = profile.SingleBytePass;
@@ -65,7 +68,7 @@ Plan MakePlan(const CharsetProfile& profile, int n, std::uint8_t charset) {
                          DEFAULT_CHARSET, true, SingleByteGlyphCount(profile)});
     for (int code = 0; code <= LastSingleByteCode(loop); ++code) {
         if (!LoopDrawsCode(loop, code)) continue;
-        plan.units.push_back({run, code, offset});
+        plan.units.push_back({run, code, offset, glyph++});
         offset += static_cast<std::size_t>(n * (n - 8) / 8);
     }
     return plan;
@@ -74,12 +77,13 @@ Plan MakePlan(const CharsetProfile& profile, int n, std::uint8_t charset) {
 class Renderer {
   public:
     Renderer(const Plan& plan, const ChosenFont& font, const FontFile& file, int cellSize,
-             std::uint8_t* image)
+             std::uint8_t* image, GlyphDrawn* notes)
         : plan_(plan),
           font_(font),
           file_(file),
           cellSize_(cellSize),
           image_(image),
+          notes_(notes),
           done_(plan.units.size(), 0) {}
 
     int Missing() const { return missing_.load(); }
@@ -156,14 +160,28 @@ class Renderer {
         int missing = 0;
         std::uint8_t* out = image_ + unit.offset;
         auto glyphBytes = static_cast<std::size_t>(run.width * run.height / 8);
-        if (!run.doubleByte)
-            return IsMissing(DrawGlyphRows(cell, SingleByteString(unit.code), out));
-        for (int trail = run.trailFirst; trail <= run.trailLast; ++trail) {
-            if (!LoopDrawsTrail(run.loop, trail)) continue;
-            if (IsMissing(DrawGlyphRows(cell, DoubleByteString(unit.code, trail), out))) ++missing;
+        int glyph = unit.firstGlyph;
+        auto draw = [&](const std::string& bytes) {
+            TextResult result = DrawGlyphRows(cell, bytes, out);
+            if (notes_) Note(notes_[glyph], result, cell, out, glyphBytes);
+            ++glyph;
             out += glyphBytes;
+            if (IsMissing(result)) ++missing;
+        };
+        if (!run.doubleByte) {
+            draw(SingleByteString(unit.code));
+            return missing;
         }
+        for (int trail = run.trailFirst; trail <= run.trailLast; ++trail)
+            if (LoopDrawsTrail(run.loop, trail)) draw(DoubleByteString(unit.code, trail));
         return missing;
+    }
+
+    static void Note(GlyphDrawn& note, TextResult result, const GlyphCell& cell,
+                     const std::uint8_t* rows, std::size_t bytes) {
+        note.drawn = result == TextResult::Drawn;
+        if (note.drawn) note.lost = cell.font->LastLoss();
+        note.inked = std::any_of(rows, rows + bytes, [](std::uint8_t b) { return b != 0; });
     }
 
     const Plan& plan_;
@@ -171,6 +189,7 @@ class Renderer {
     const FontFile& file_;
     int cellSize_;
     std::uint8_t* image_;
+    GlyphDrawn* notes_;
     std::atomic<std::size_t> next_{0};
     std::atomic<bool> stop_{false};
     std::atomic<int> missing_{0};
@@ -183,7 +202,7 @@ class Renderer {
 }  // namespace
 
 RenderResult RenderFontImage(const CharsetProfile& profile, int cellSize, const ChosenFont& font,
-                             Gauge& gauge, int threads) {
+                             Gauge& gauge, int threads, GlyphNotes notes) {
     if (cellSize != 16 && cellSize != 24)
         throw std::invalid_argument("a glyph cell is 16 or 24 dots, not " +
                                     std::to_string(cellSize));
@@ -203,7 +222,11 @@ RenderResult RenderFontImage(const CharsetProfile& profile, int cellSize, const 
     if (threads <= 0) threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
     threads = std::min<int>({threads, 16, static_cast<int>(plan.units.size())});
 
-    Renderer renderer(plan, font, file, cellSize, bytes);
+    if (notes == GlyphNotes::Keep)
+        result.glyphs.resize(static_cast<std::size_t>(DoubleByteGlyphCount(profile) +
+                                                      SingleByteGlyphCount(profile)));
+    Renderer renderer(plan, font, file, cellSize, bytes,
+                      result.glyphs.empty() ? nullptr : result.glyphs.data());
     std::vector<std::thread> workers;
     try {
         for (int i = 0; i < threads; ++i) workers.emplace_back([&renderer] { renderer.Work(); });
