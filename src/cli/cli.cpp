@@ -13,6 +13,7 @@ int RunCli(const std::vector<std::string>& args, const CliStreams& streams) {
     CLI::App app{"Tavelin: download an Asian bitmap font into a label printer", "tavelin-cli"};
     app.require_subcommand(1);
     AddRenderCommand(app, ctx);
+    AddCheckCommand(app, ctx);
     AddDownloadCommand(app, ctx);
     AddClearCommand(app, ctx);
     AddInspectCommand(app, ctx);
