@@ -24,6 +24,10 @@ class CliFrontEnd : public JobFrontEnd {
     Gauge& ProgressGauge() override { return progress_; }
     void ShowFinish() override;
     void NoteMissingGlyphs(int count) override;
+    bool ConfirmMissing(const CharsetProfile& profile, const ChosenFont& font,
+                        const Coverage& coverage) override;
+    // --allow-missing: a font lacking 1 % or more of the set is sent with a note.
+    void AllowMissing(bool allow) { allowMissing_ = allow; }
 
     // Closes a stage's bar that an error cut short.
     void Abandon() { progress_.End(false); }
@@ -38,6 +42,7 @@ class CliFrontEnd : public JobFrontEnd {
     const CharsetProfile* profile_ = nullptr;
     int cellSize_ = 0;
     bool severalTargets_ = false;
+    bool allowMissing_ = false;
     CliProgress progress_;
 };
 
