@@ -177,7 +177,9 @@ TEST(DownloadJob, AFontLackingOnePercentIsSentOnlyWithConsent) {
                                      "lacking " + std::to_string(c.lacking) + " in AR PL UMing TW");
         EXPECT_EQ(asked != ui.events.end(), c.asked);
         // Asked before anything is drawn; a No draws and sends nothing.
-        if (c.asked) EXPECT_EQ(asked - ui.events.begin(), 2);
+        if (c.asked) {
+            EXPECT_EQ(asked - ui.events.begin(), 2);
+        }
         EXPECT_EQ(parts.renders, c.sent ? 1 : 0);
         EXPECT_EQ(parts.sends, c.sent ? 1 : 0);
     }
