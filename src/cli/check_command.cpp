@@ -9,7 +9,7 @@
 
 #include "cli/charset_option.h"
 #include "cli/cli_context.h"
-#include "cli/cli_progress.h"
+#include "cli/console_progress.h"
 #include "cli/font_option.h"
 #include "font/font_error.h"
 #include "font/font_fit.h"
@@ -113,8 +113,8 @@ int RunCheck(const CheckOptions& opt, CliContext& ctx) {
         return kExitFailed;
     }
 
-    CliProgress progress(ctx.err, ctx.errIsTerminal);
-    progress.Begin("Checking", RenderingPlan(profile));
+    ConsoleProgress progress(ctx.err, ctx.errIsTerminal);
+    progress.Begin("Checking", RenderingPlan(ImageLayoutOf(profile, opt.size)));
     FitReport report;
     try {
         report = CheckFit(profile, opt.size, resolved->font, progress);

@@ -3,7 +3,7 @@
 #include <optional>
 
 #include "cli/cli_context.h"
-#include "cli/cli_progress.h"
+#include "cli/console_progress.h"
 #include "job/download_job.h"
 
 namespace tavelin::cli {
@@ -43,7 +43,7 @@ class CliFrontEnd : public JobFrontEnd {
     int cellSize_ = 0;
     bool severalTargets_ = false;
     bool allowMissing_ = false;
-    CliProgress progress_;
+    ConsoleProgress progress_;
 };
 
 }  // namespace tavelin::cli

@@ -16,6 +16,7 @@
 #include "font/freetype_util.h"
 #include "font/render_font_image.h"
 #include "profiles/glyph_order.h"
+#include "profiles/image_layout.h"
 
 namespace tavelin {
 
@@ -51,8 +52,7 @@ namespace {
 
 std::vector<SetCode> ConvertCodes(const CharsetProfile& profile, std::uint8_t charset) {
     std::vector<SetCode> codes;
-    codes.reserve(
-        static_cast<std::size_t>(DoubleByteGlyphCount(profile) + SingleByteGlyphCount(profile)));
+    codes.reserve(static_cast<std::size_t>(ImageLayoutOf(profile, kCellSizes[0]).Glyphs()));
     CodePage doubles(charset);
     for (const auto& pass : profile.Passes())
         for (int lead = pass.LeadFirst; lead <= pass.LeadLast; ++lead)

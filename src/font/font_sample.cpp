@@ -9,6 +9,7 @@
 #include "font/font_fit.h"
 #include "font/glyph_operations.h"
 #include "profiles/glyph_order.h"
+#include "profiles/image_layout.h"
 
 namespace tavelin {
 
@@ -48,12 +49,13 @@ std::string SampleText(const CharsetProfile& profile) {
 
 SampleBits DrawText(const CharsetProfile& profile, const ChosenFont& font, int cellSize,
                     std::string_view utf8) {
+    const CellLayout at = CellLayoutOf(cellSize);
     std::vector<std::optional<SetCode>> codes;
     SampleBits sample;
     sample.height = cellSize;
     for (char32_t c : Characters(utf8)) {
         codes.push_back(CodeOf(profile, font.charset, c));
-        sample.width += codes.back() && !codes.back()->doubleByte ? cellSize - 8 : cellSize;
+        sample.width += codes.back() && !codes.back()->doubleByte ? at.HalfWidth : at.FullWidth;
         if (!codes.back()) ++sample.outside;
     }
     sample.rows.assign(static_cast<std::size_t>(sample.width / 8 * cellSize), 0);
@@ -66,21 +68,21 @@ SampleBits DrawText(const CharsetProfile& profile, const ChosenFont& font, int c
         cell->style = font.style;
         cell->color = font.color;
     }
-    std::vector<std::uint8_t> glyph(static_cast<std::size_t>(cellSize * cellSize / 8));
+    std::vector<std::uint8_t> glyph(static_cast<std::size_t>(at.FullGlyphBytes));
     const int sampleRowBytes = sample.width / 8;
     int x = 0;
     for (const auto& code : codes) {
         if (!code) {
-            x += cellSize;
+            x += at.FullWidth;
             continue;
         }
         GlyphCell& cell = code->doubleByte ? doubles : singles;
         if (!cell.font) {
             if (code->doubleByte) {
-                SetGlyphCellSize(cell, cellSize, cellSize);
+                SetGlyphCellSize(cell, at.FullWidth, cellSize);
                 SelectCellFontCharset(cell, cellSize, font);
             } else {
-                SetGlyphCellSize(cell, cellSize - 8, cellSize);
+                SetGlyphCellSize(cell, at.HalfWidth, cellSize);
                 SelectCellFont(cell, cellSize);
             }
         }

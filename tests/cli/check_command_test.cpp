@@ -7,7 +7,7 @@
 #include "damaged_font.h"
 #include "font/font_lookup.h"
 #include "run_cli.h"
-#include "test_util.h"
+#include "temp_dir.h"
 
 namespace tavelin {
 namespace {

@@ -12,6 +12,7 @@
 #include "font/font_lookup.h"
 #include "font/render_font_image.h"
 #include "render_test_support.h"
+#include "temp_dir.h"
 
 namespace tavelin {
 namespace {
@@ -80,9 +81,9 @@ TEST(Coverage, UMingLacksA1C3AndCountsUnassignedAndUserDefinedCodesApart) {
 }
 
 TEST(Coverage, ADamagedCharacterMapLacksEverything) {
-    const auto dir = std::filesystem::path(::testing::TempDir()) / "fit-damaged";
-    std::filesystem::create_directories(dir);
-    const std::string path = test::CopyWithZeroedCmap(LocateFont(test::kIPAMincho).path, dir);
+    testing::TempDir dir;
+    const std::string path =
+        test::CopyWithZeroedCmap(LocateFont(test::kIPAMincho).path, dir.path());
     // Its code pages still claim Shift-JIS, so the character-set check lets it through.
     const auto sets = SupportedCharsets(path);
     ASSERT_NE(std::find(sets.begin(), sets.end(), SHIFTJIS_CHARSET), sets.end());
