@@ -4,6 +4,7 @@
 
 #include "cli/cli_context.h"
 #include "cli/console_progress.h"
+#include "cli/terminal_password.h"
 #include "job/download_job.h"
 
 namespace tavelin::cli {
@@ -28,6 +29,8 @@ class CliFrontEnd : public JobFrontEnd {
                         const Coverage& coverage) override;
     // --allow-missing: a font lacking 1 % or more of the set is sent with a note.
     void AllowMissing(bool allow) { allowMissing_ = allow; }
+    // A password is asked on the terminal only when standard input is one, as lp does.
+    CredentialsPrompt* Credentials() override { return ctx_.inIsTerminal ? &terminal_ : nullptr; }
 
     // Closes a stage's bar that an error cut short.
     void Abandon() { progress_.End(false); }
@@ -44,6 +47,7 @@ class CliFrontEnd : public JobFrontEnd {
     bool severalTargets_ = false;
     bool allowMissing_ = false;
     ConsoleProgress progress_;
+    TerminalPasswordPrompt terminal_{ctx_};
 };
 
 }  // namespace tavelin::cli
