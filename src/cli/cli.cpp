@@ -42,6 +42,7 @@ int RunCli(const std::vector<std::string>& args, const CliStreams& streams) {
                          "Print the version and exit");
     app.require_subcommand(1);
     AddRenderCommand(app, ctx);
+    AddCheckCommand(app, ctx);
     AddDownloadCommand(app, ctx);
     AddClearCommand(app, ctx);
     AddInspectCommand(app, ctx);

@@ -27,6 +27,7 @@ struct CliContext {
 
 // One per subcommand file; each adds its subcommand and a callback that sets ctx.exitCode.
 void AddRenderCommand(CLI::App& app, CliContext& ctx);
+void AddCheckCommand(CLI::App& app, CliContext& ctx);
 void AddDownloadCommand(CLI::App& app, CliContext& ctx);
 void AddClearCommand(CLI::App& app, CliContext& ctx);
 void AddInspectCommand(CLI::App& app, CliContext& ctx);

@@ -44,4 +44,21 @@ void CliFrontEnd::NoteMissingGlyphs(int count) {
                             profile_ ? profile_->Name : "the character set", font_.face);
 }
 
+bool CliFrontEnd::ConfirmMissing(const CharsetProfile& profile, const ChosenFont& font,
+                                 const Coverage& coverage) {
+    progress_.End(false);
+    const std::string lacks = fmt::format(
+        "{} lacks {} of the {} characters of {} ({:.1f} %), first {}", font.face,
+        coverage.Missing(), coverage.characters, profile.Name,
+        100.0 * coverage.Missing() / coverage.characters, FirstCodes(coverage.missing, 8));
+    if (allowMissing_) {
+        ctx_.err << "note: " << lacks << "; they go out blank (--allow-missing).\n";
+        return true;
+    }
+    ctx_.err << "tavelin-cli download: " << lacks
+             << ".\nNothing was sent. Choose a face that has them (tavelin-cli check shows a "
+                "face's fit), or give --allow-missing to send it with blanks.\n";
+    return false;
+}
+
 }  // namespace tavelin::cli

@@ -25,6 +25,10 @@ class CliFrontEnd : public JobFrontEnd {
     Gauge& ProgressGauge() override { return progress_; }
     void ShowFinish() override;
     void NoteMissingGlyphs(int count) override;
+    bool ConfirmMissing(const CharsetProfile& profile, const ChosenFont& font,
+                        const Coverage& coverage) override;
+    // --allow-missing: a font lacking 1 % or more of the set is sent with a note.
+    void AllowMissing(bool allow) { allowMissing_ = allow; }
     // A password is asked on the terminal only when standard input is one, as lp does.
     CredentialsPrompt* Credentials() override { return ctx_.inIsTerminal ? &terminal_ : nullptr; }
 
@@ -41,6 +45,7 @@ class CliFrontEnd : public JobFrontEnd {
     const CharsetProfile* profile_ = nullptr;
     int cellSize_ = 0;
     bool severalTargets_ = false;
+    bool allowMissing_ = false;
     ConsoleProgress progress_;
     TerminalPasswordPrompt terminal_{ctx_};
 };

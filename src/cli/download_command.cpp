@@ -25,6 +25,7 @@ struct DownloadOptions {
     int fontId = 1;
     std::vector<std::string> ports;
     int baud = 115200;
+    bool allowMissing = false;
 };
 
 int RunDownload(const DownloadOptions& opt, CliContext& ctx) {
@@ -37,6 +38,7 @@ int RunDownload(const DownloadOptions& opt, CliContext& ctx) {
     if (!TargetsOf(opt.ports, opt.baud, targets, ctx, prefix)) return kExitUsage;
 
     CliFrontEnd ui(ctx, opt.fontId, resolved->font);
+    ui.AllowMissing(opt.allowMissing);
     try {
         if (targets.size() > 1) {
             ui.SendToSeveralTargets();
@@ -81,6 +83,8 @@ void AddDownloadCommand(CLI::App& app, CliContext& ctx) {
     sub->add_option("--baud", opt->baud, "Serial line rate")
         ->check(CLI::IsMember({9600, 19200, 38400, 115200}))
         ->capture_default_str();
+    sub->add_flag("--allow-missing", opt->allowMissing,
+                  "Send a font that lacks 1 % or more of the set's characters (they go out blank)");
     sub->footer(
         "Prints \"Finish\" on stdout once every byte went out. With several --port options the "
         "font is rendered once and sent to all of them at the same time; a table then shows "

@@ -122,6 +122,7 @@ bool CellFont::HasGlyph(char32_t ch) const {
 }
 
 bool CellFont::Draw(char32_t ch, GlyphCell& cell) {
+    lost_ = {};
     FT_Face face = face_->get();
     FT_UInt index = FT_Get_Char_Index(face, ch);
     if (index == 0) return false;
@@ -137,16 +138,28 @@ bool CellFont::Draw(char32_t ch, GlyphCell& cell) {
     int x0 = slot->bitmap_left, y0 = ascent_ - slot->bitmap_top;
     // A synthesised bold is the glyph struck again one pixel to the right.
     int smear = synthBold_ ? 1 : 0;
+    const int width = cell.Width(), height = cell.Height();
     for (unsigned r = 0; r < bm.rows; ++r) {
         const unsigned char* row = BitmapRow(bm, r);
         int y = y0 + static_cast<int>(r);
-        if (y < 0 || y >= cell.Height()) continue;
         for (unsigned c = 0; c < bm.width; ++c) {
             bool ink = bm.pixel_mode == FT_PIXEL_MODE_MONO ? (row[c / 8] >> (7 - c % 8)) & 1
                                                            : row[c] >= 0x80;
             if (!ink) continue;
             int x = x0 + static_cast<int>(c);
-            for (int s = 0; s <= smear; ++s) cell.SetInk(x + s, y);
+            for (int s = 0; s <= smear; ++s) {
+                // What falls outside is cut off, and counted for the fit report.
+                if (y < 0)
+                    ++lost_.top;
+                else if (y >= height)
+                    ++lost_.bottom;
+                else if (x + s < 0)
+                    ++lost_.left;
+                else if (x + s >= width)
+                    ++lost_.right;
+                else
+                    cell.SetInk(x + s, y);
+            }
         }
     }
     int advance = static_cast<int>((slot->advance.x + 32) >> 6) + smear;

@@ -14,6 +14,13 @@ namespace tavelin {
 class GlyphCell;
 class OpenedFace;
 
+// Dots of a glyph's ink that fall beyond each edge of the cell. A dot above or below the cell
+// counts there, not also left or right.
+struct InkLoss {
+    int top = 0, bottom = 0, left = 0, right = 0;
+    int Total() const { return top + bottom + left + right; }
+};
+
 class CellFont {
   public:
     // Finds the face (family or file) for the record's weight and italic flag. Throws FontError
@@ -43,6 +50,8 @@ class CellFont {
     // as 1 bits, cut off at the raster's edges. False, with nothing drawn, when the face has
     // no glyph for it.
     bool Draw(char32_t ch, GlyphCell& cell);
+    // The ink the last Draw lost at the cell's edges.
+    const InkLoss& LastLoss() const { return lost_; }
 
   private:
     void Open();
@@ -58,6 +67,7 @@ class CellFont {
     bool synthItalic_ = false;
     int underlineTop_ = 0, underlineRows_ = 0;
     int strikeTop_ = 0, strikeRows_ = 0;
+    InkLoss lost_;
 };
 
 }  // namespace tavelin

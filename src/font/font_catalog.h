@@ -52,17 +52,29 @@ std::string DefaultFaceName(const CharsetProfile& profile);
 // The same, only decoded.
 std::string DefaultFaceText(const CharsetProfile& profile);
 
-// A few codes of the profile drawn side by side in the chosen font: double-byte codes in
-// N x N cells, then single-byte ones in (N - 8) x N cells, rows MSB-first, 1 for ink.
+// Glyphs drawn side by side as the image draws them: double-byte codes in N x N cells,
+// single-byte ones in (N - 8) x N cells, rows MSB-first, 1 for ink.
 struct SampleBits {
     int width = 0, height = 0;
     std::vector<std::uint8_t> rows;  // height rows of width / 8 bytes
-    int missing = 0;
+    int missing = 0;                 // codes with no character, or characters the face lacks
+    int outside = 0;                 // characters of the text the set has no code for
+    int cut = 0;                     // glyphs whose ink the cell cuts
     bool Ink(int x, int y) const {
         return (rows[static_cast<std::size_t>(y * (width / 8) + x / 8)] >> (7 - x % 8)) & 1;
     }
 };
-// Throws FontError when the face cannot be used.
+
+// A few characters of the profile's set as UTF-8: its name in its own script, then "Ab".
+std::string SampleText(const CharsetProfile& profile);
+
+// Text as the printer prints it with this font: each character as its code of the set (a
+// single byte where the set has one), drawn as the download draws that code. A character the
+// set has no code for takes a blank N x N cell and counts as outside. Line breaks are left
+// out. Throws FontError when the face cannot be used.
+SampleBits DrawText(const CharsetProfile& profile, const ChosenFont& font, int cellSize,
+                    std::string_view utf8);
+// The sample text drawn so.
 SampleBits DrawSample(const CharsetProfile& profile, const ChosenFont& font, int cellSize);
 
 }  // namespace tavelin

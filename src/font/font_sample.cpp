@@ -1,9 +1,14 @@
-// A few glyphs of a profile for a chooser's live preview, drawn exactly as the image draws them.
+// Text drawn exactly as the image draws its codes, for a chooser's live sample.
+#include <unicode/utf8.h>
+
 #include <array>
 
 #include "font/Unit2.h"
+#include "font/code_page.h"
 #include "font/font_catalog.h"
+#include "font/font_fit.h"
 #include "font/glyph_operations.h"
+#include "profiles/glyph_order.h"
 #include "profiles/image_layout.h"
 
 namespace tavelin {
@@ -22,47 +27,83 @@ constexpr std::array<std::string_view, 4> kSampleText = {
     "Ab",  // Korean, in KS X 1001
 };
 
+std::vector<char32_t> Characters(std::string_view utf8) {
+    std::vector<char32_t> characters;
+    const auto* s = reinterpret_cast<const std::uint8_t*>(utf8.data());
+    const auto length = static_cast<std::int32_t>(utf8.size());
+    for (std::int32_t i = 0; i < length;) {
+        UChar32 c = 0;
+        U8_NEXT(s, i, length, c);
+        if (c < 0) c = 0xFFFD;  // a broken sequence shows as no code
+        if (c != '\n' && c != '\r') characters.push_back(static_cast<char32_t>(c));
+    }
+    return characters;
+}
+
 }  // namespace
 
-SampleBits DrawSample(const CharsetProfile& profile, const ChosenFont& font, int cellSize) {
-    std::string_view text = kSampleText.at(static_cast<std::size_t>(profile.Index));
-    std::vector<std::string> doubles, singles;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (static_cast<unsigned char>(text[i]) >= 0x80 && i + 1 < text.size()) {
-            doubles.emplace_back(text.substr(i, 2));
-            ++i;
-        } else {
-            singles.emplace_back(text.substr(i, 1));
-        }
-    }
+std::string SampleText(const CharsetProfile& profile) {
+    return DecodeToUtf8(profile.Accepted().front(),
+                        kSampleText.at(static_cast<std::size_t>(profile.Index)));
+}
+
+SampleBits DrawText(const CharsetProfile& profile, const ChosenFont& font, int cellSize,
+                    std::string_view utf8) {
     const CellLayout at = CellLayoutOf(cellSize);
+    std::vector<std::optional<SetCode>> codes;
     SampleBits sample;
     sample.height = cellSize;
-    sample.width = static_cast<int>(doubles.size()) * at.FullWidth +
-                   static_cast<int>(singles.size()) * at.HalfWidth;
+    for (char32_t c : Characters(utf8)) {
+        codes.push_back(CodeOf(profile, font.charset, c));
+        sample.width += codes.back() && !codes.back()->doubleByte ? at.HalfWidth : at.FullWidth;
+        if (!codes.back()) ++sample.outside;
+    }
     sample.rows.assign(static_cast<std::size_t>(sample.width / 8 * cellSize), 0);
 
-    GlyphCell cell;
-    cell.faceName = font.face;
-    cell.style = font.style;
+    // One cell each for the double-byte and the single-byte codes, made as the passes make
+    // theirs, only when a code needs it.
+    GlyphCell doubles, singles;
+    for (GlyphCell* cell : {&doubles, &singles}) {
+        cell->faceName = font.face;
+        cell->style = font.style;
+        cell->color = font.color;
+    }
     std::vector<std::uint8_t> glyph(static_cast<std::size_t>(at.FullGlyphBytes));
+    const int sampleRowBytes = sample.width / 8;
     int x = 0;
-    auto place = [&](const std::string& code) {
-        if (IsMissing(DrawGlyphRows(cell, code, glyph.data()))) ++sample.missing;
-        int rowBytes = cell.Width() / 8, sampleRowBytes = sample.width / 8;
+    for (const auto& code : codes) {
+        if (!code) {
+            x += at.FullWidth;
+            continue;
+        }
+        GlyphCell& cell = code->doubleByte ? doubles : singles;
+        if (!cell.font) {
+            if (code->doubleByte) {
+                SetGlyphCellSize(cell, at.FullWidth, cellSize);
+                SelectCellFontCharset(cell, cellSize, font);
+            } else {
+                SetGlyphCellSize(cell, at.HalfWidth, cellSize);
+                SelectCellFont(cell, cellSize);
+            }
+        }
+        const std::string bytes = code->doubleByte
+                                      ? DoubleByteString(code->code >> 8, code->code & 0xFF)
+                                      : SingleByteString(code->code);
+        const TextResult result = DrawGlyphRows(cell, bytes, glyph.data());
+        if (IsMissing(result)) ++sample.missing;
+        if (result == TextResult::Drawn && cell.font->LastLoss().Total() > 0) ++sample.cut;
+        const int rowBytes = cell.Width() / 8;
         for (int y = 0; y < cellSize; ++y)
             for (int b = 0; b < rowBytes; ++b)
                 sample.rows[static_cast<std::size_t>(y * sampleRowBytes + x / 8 + b)] =
                     glyph[static_cast<std::size_t>(y * rowBytes + b)];
         x += cell.Width();
-    };
-    SetGlyphCellSize(cell, at.FullWidth, cellSize);
-    SelectCellFontCharset(cell, cellSize, font);
-    for (const auto& code : doubles) place(code);
-    SetGlyphCellSize(cell, at.HalfWidth, cellSize);
-    SelectCellFont(cell, cellSize);
-    for (const auto& code : singles) place(code);
+    }
     return sample;
+}
+
+SampleBits DrawSample(const CharsetProfile& profile, const ChosenFont& font, int cellSize) {
+    return DrawText(profile, font, cellSize, SampleText(profile));
 }
 
 }  // namespace tavelin

@@ -39,6 +39,7 @@ struct Unit {
     int run;
     int code;  // the lead, or the single-byte code
     std::size_t offset;
+    int firstGlyph;  // the ordinal of its first glyph in the image
 };
 
 struct Plan {
@@ -49,6 +50,7 @@ struct Plan {
 Plan MakePlan(const CharsetProfile& profile, const ImageLayout& layout, std::uint8_t charset) {
     Plan plan;
     const int n = layout.CellSize;
+    int glyph = 0;
     for (std::size_t i = 0; i < layout.Passes().size(); ++i) {
         const GlyphPass& pass = profile.Passes()[i];
         const PassLayout& at = layout.Passes()[i];
@@ -56,9 +58,11 @@ Plan MakePlan(const CharsetProfile& profile, const ImageLayout& layout, std::uin
         plan.runs.push_back({true, pass.Loop, SingleByteLoop::AddAsciiGlyphs, pass.TrailFirst,
                              pass.TrailLast, layout.FullWidth, n, charset,
                              pass.Loop == GlyphLoop::AddBig5Glyphs, at.Leads});
-        for (int k = 0; k < at.Leads; ++k)
-            plan.units.push_back(
-                {run, pass.LeadFirst + k, static_cast<std::size_t>(at.Offset + k * at.LeadBytes)});
+        for (int k = 0; k < at.Leads; ++k) {
+            plan.units.push_back({run, pass.LeadFirst + k,
+                                  static_cast<std::size_t>(at.Offset + k * at.LeadBytes), glyph});
+            glyph += at.TrailsPerLead;
+        }
     }
     auto loop = profile.SingleBytePass;
     int run = static_cast<int>(plan.runs.size());
@@ -67,7 +71,7 @@ Plan MakePlan(const CharsetProfile& profile, const ImageLayout& layout, std::uin
     auto offset = static_cast<std::size_t>(layout.DoubleByteLength);
     for (int code = 0; code <= LastSingleByteCode(loop); ++code) {
         if (!LoopDrawsCode(loop, code)) continue;
-        plan.units.push_back({run, code, offset});
+        plan.units.push_back({run, code, offset, glyph++});
         offset += static_cast<std::size_t>(layout.HalfGlyphBytes);
     }
     return plan;
@@ -76,12 +80,13 @@ Plan MakePlan(const CharsetProfile& profile, const ImageLayout& layout, std::uin
 class Renderer {
   public:
     Renderer(const Plan& plan, const ChosenFont& font, const FontFile& file, int cellSize,
-             std::uint8_t* image)
+             std::uint8_t* image, GlyphDrawn* notes)
         : plan_(plan),
           font_(font),
           file_(file),
           cellSize_(cellSize),
           image_(image),
+          notes_(notes),
           done_(plan.units.size(), 0) {}
 
     int Missing() const { return missing_.load(); }
@@ -158,14 +163,28 @@ class Renderer {
         int missing = 0;
         std::uint8_t* out = image_ + unit.offset;
         auto glyphBytes = static_cast<std::size_t>(run.width * run.height / 8);
-        if (!run.doubleByte)
-            return IsMissing(DrawGlyphRows(cell, SingleByteString(unit.code), out));
-        for (int trail = run.trailFirst; trail <= run.trailLast; ++trail) {
-            if (!LoopDrawsTrail(run.loop, trail)) continue;
-            if (IsMissing(DrawGlyphRows(cell, DoubleByteString(unit.code, trail), out))) ++missing;
+        int glyph = unit.firstGlyph;
+        auto draw = [&](const std::string& bytes) {
+            TextResult result = DrawGlyphRows(cell, bytes, out);
+            if (notes_) Note(notes_[glyph], result, cell, out, glyphBytes);
+            ++glyph;
             out += glyphBytes;
+            if (IsMissing(result)) ++missing;
+        };
+        if (!run.doubleByte) {
+            draw(SingleByteString(unit.code));
+            return missing;
         }
+        for (int trail = run.trailFirst; trail <= run.trailLast; ++trail)
+            if (LoopDrawsTrail(run.loop, trail)) draw(DoubleByteString(unit.code, trail));
         return missing;
+    }
+
+    static void Note(GlyphDrawn& note, TextResult result, const GlyphCell& cell,
+                     const std::uint8_t* rows, std::size_t bytes) {
+        note.drawn = result == TextResult::Drawn;
+        if (note.drawn) note.lost = cell.font->LastLoss();
+        note.inked = std::any_of(rows, rows + bytes, [](std::uint8_t b) { return b != 0; });
     }
 
     const Plan& plan_;
@@ -173,6 +192,7 @@ class Renderer {
     const FontFile& file_;
     int cellSize_;
     std::uint8_t* image_;
+    GlyphDrawn* notes_;
     std::atomic<std::size_t> next_{0};
     std::atomic<bool> stop_{false};
     std::atomic<int> missing_{0};
@@ -185,7 +205,7 @@ class Renderer {
 }  // namespace
 
 RenderResult RenderFontImage(const CharsetProfile& profile, int cellSize, const ChosenFont& font,
-                             Gauge& gauge, int threads) {
+                             Gauge& gauge, int threads, GlyphNotes notes) {
     const ImageLayout layout = ImageLayoutOf(profile, cellSize);  // refuses other cell sizes
     if (!AcceptsCharset(profile, font.charset)) throw FontError(FormatMismatch(profile, font.face));
 
@@ -202,7 +222,9 @@ RenderResult RenderFontImage(const CharsetProfile& profile, int cellSize, const 
     if (threads <= 0) threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
     threads = std::min<int>({threads, 16, static_cast<int>(plan.units.size())});
 
-    Renderer renderer(plan, font, file, cellSize, bytes);
+    if (notes == GlyphNotes::Keep) result.glyphs.resize(static_cast<std::size_t>(layout.Glyphs()));
+    Renderer renderer(plan, font, file, cellSize, bytes,
+                      result.glyphs.empty() ? nullptr : result.glyphs.data());
     std::vector<std::thread> workers;
     try {
         for (int i = 0; i < threads; ++i) workers.emplace_back([&renderer] { renderer.Work(); });

@@ -86,6 +86,24 @@ class TForm1::FrontEnd final : public JobFrontEnd {
                                        QMessageBox::Ok, QMessageBox::Ok});
     }
 
+    // A face lacking 1 % or more of the set: asked, with No the default.
+    bool ConfirmMissing(const CharsetProfile& profile, const ChosenFont& font,
+                        const Coverage& coverage) override {
+        const QString text =
+            QString(
+                "%1 lacks %L2 of the %L3 characters of %4 (%5 %), among them:\n%6\n\nThey "
+                "would print as blanks. Send this font anyway?")
+                .arg(QString::fromStdString(font.face))
+                .arg(coverage.Missing())
+                .arg(coverage.characters)
+                .arg(QString::fromUtf8(profile.Name))
+                .arg(100.0 * coverage.Missing() / coverage.characters, 0, 'f', 1)
+                .arg(QString::fromStdString(FirstCodes(coverage.missing, 8)));
+        return form_.modals_.Message(&form_, {text, "Missing characters", QMessageBox::Warning,
+                                              QMessageBox::Yes | QMessageBox::No,
+                                              QMessageBox::No}) == QMessageBox::Yes;
+    }
+
     // The port polls far more often than a window needs its events.
     void PumpMessages() override {
         if (sincePump_.elapsed() < 10) return;

@@ -25,6 +25,8 @@ DownloadParts RealDownloadParts() {
                       [&com] { return com.PortKind == kUsbPortCode; });
         session.Finish();
     };
+    parts.Measure = MeasureCoverage;
+    parts.ServingFaces = ServingFacesLine;
     return parts;
 }
 
@@ -56,9 +58,20 @@ std::optional<PreparedDownload> PrepareDownload(JobFrontEnd& ui, int profileInde
         return std::nullopt;
     }
     if (!AcceptsCharset(profile, font->charset)) {
-        ui.ShowError(FormatMismatch(profile, font->face));
+        // The refusal as it always read, then where to turn.
+        std::string text = FormatMismatch(profile, font->face);
+        if (parts.ServingFaces) text += "\n" + parts.ServingFaces(profile);
+        ui.ShowError(text);
         ended = JobOutcome::FontRefused;
         return std::nullopt;
+    }
+    // Holes in the set are not sent without consent; the character map tells at once.
+    if (parts.Measure) {
+        const Coverage coverage = parts.Measure(profile, *font);
+        if (coverage.NeedsConsent() && !ui.ConfirmMissing(profile, *font, coverage)) {
+            ended = JobOutcome::Cancelled;
+            return std::nullopt;
+        }
     }
 
     ui.SetStatus(std::string(kStatusRendering));

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "font/chosen_font.h"
+#include "font/font_fit.h"
 #include "font/render_font_image.h"
 #include "port/credentials.h"
 #include "profiles/charset_profiles.h"
@@ -54,6 +55,12 @@ class JobFrontEnd {
     virtual CredentialsPrompt* Credentials() { return nullptr; }
     // Codes of the character set the font has no glyph for; they go out blank.
     virtual void NoteMissingGlyphs(int /*count*/) {}
+    // The font lacks 1 % or more of the set's characters: send it anyway? Asked before
+    // anything is drawn or any port opened; false ends the job as a cancel does.
+    virtual bool ConfirmMissing(const CharsetProfile& /*profile*/, const ChosenFont& /*font*/,
+                                const Coverage& /*coverage*/) {
+        return false;
+    }
 };
 
 // The status texts, in the order the job shows them.
@@ -95,6 +102,10 @@ struct DownloadParts {
     std::function<void(const PortChoice&, std::span<std::uint8_t> image, const FrameFields&,
                        JobFrontEnd&)>
         Send;
+    // The characters of the set the font lacks; none asked when empty.
+    std::function<Coverage(const CharsetProfile&, const ChosenFont&)> Measure;
+    // The line added under a refused font's message; none when empty.
+    std::function<std::string(const CharsetProfile&)> ServingFaces;
 };
 // FreeType rendering and the printer port.
 DownloadParts RealDownloadParts();

@@ -149,5 +149,42 @@ TEST(DownloadCommand, UsageErrorsExitWithTwo) {
     }
 }
 
+TEST(DownloadCommand, AFaceLackingOnePercentIsRefusedBeforeAnyPortUnlessAllowed) {
+    struct Case {
+        const char* font;
+        bool allow;
+        int exit;
+        const char* says;  // on stderr
+    };
+    const Case cases[] = {
+        {"UnDotum", false, 1, "UnDotum lacks 8900 of the 13598 characters of Big5"},
+        {"UnDotum", true, 0, "they go out blank (--allow-missing)"},
+        // A few lacking: sent, with the note it always had.
+        {"AR PL UMing TW", false, 0, "note: 64 codes of Big5 have no glyph"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.font) + (c.allow ? " allowed" : ""));
+        testing::TempDir dir;
+        const auto file = dir / "out.bin";
+        std::vector<std::string> args = {"download", "--charset", "big5",
+                                         "--size",   "16",        "--font",
+                                         c.font,     "--port",    "file:" + file.string()};
+        if (c.allow) args.emplace_back("--allow-missing");
+        const auto run = RunTavelin(args);
+        EXPECT_EQ(run.exitCode, c.exit) << run.err;
+        EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
+        if (c.exit == 0) {
+            EXPECT_EQ(run.out, "Finish\n");
+            EXPECT_TRUE(DecodeDownloadStream(testing::ReadBytes(file.string())).Ok());
+        } else {
+            // The first codes it lacks, and no port was opened: the file was never made.
+            EXPECT_NE(run.err.find("first A145 (U+2027)"), std::string::npos) << run.err;
+            EXPECT_NE(run.err.find("--allow-missing"), std::string::npos) << run.err;
+            EXPECT_EQ(run.out.find("Finish"), std::string::npos);
+            EXPECT_FALSE(fs::exists(file));
+        }
+    }
+}
+
 }  // namespace
 }  // namespace tavelin

@@ -97,5 +97,28 @@ TEST(FontCatalog, SampleIsDrawnAsTheImageDrawsIt) {
     EXPECT_EQ(korean.missing, 3);  // no Hangul in a Chinese face
 }
 
+TEST(FontCatalog, TypedTextTakesEachCharactersCodeAndWidth) {
+    const auto font = test::Font(test::kUMingTW, CHINESEBIG5_CHARSET);
+    // 永 is Big5 A5C3; A a single byte; 한 is no code of Big5.
+    const auto text = DrawText(ProfileByIndex(0), font, 16,
+                               "\xE6\xB0\xB8"
+                               "A\n"
+                               "\xED\x95\x9C");
+    ASSERT_EQ(text.width, 16 + 8 + 16);
+    EXPECT_EQ(text.outside, 1);
+    EXPECT_EQ(text.missing, 0);
+    auto cellAt = [&](int x0, int width) {
+        std::vector<std::uint8_t> rows;
+        for (int y = 0; y < 16; ++y)
+            for (int b = 0; b < width / 8; ++b)
+                rows.push_back(
+                    text.rows[static_cast<std::size_t>(y * text.width / 8 + x0 / 8 + b)]);
+        return rows;
+    };
+    EXPECT_EQ(cellAt(0, 16), test::DrawAlone(font, 16, 16, "\xA5\xC3", false));
+    EXPECT_EQ(cellAt(16, 8), test::DrawAlone(font, 8, 16, "A", true));
+    EXPECT_EQ(test::InkCount(cellAt(24, 16)), 0);
+}
+
 }  // namespace
 }  // namespace tavelin

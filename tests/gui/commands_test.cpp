@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "font/font_fit.h"
 #include "gui/Unit1.h"
 #include "gui/Unit3.h"
 #include "gui/font_chooser.h"
@@ -193,16 +194,70 @@ class CommandsTest : public QObject {
 
         QCOMPARE(modals_.messages.size(), std::size_t{1});
         const MessageRequest& box = modals_.messages[0].request;
-        QCOMPARE(box.text,
+        // The refusal as it always read, then one line of faces that would do.
+        const QStringList lines = box.text.split('\n');
+        QCOMPARE(lines.size(), 2);
+        QCOMPARE(lines[0],
                  QString::fromStdString(FormatMismatch(ProfileByIndex(2), "AR PL UMing TW")));
-        QCOMPARE(box.text, QString("The character set of the font [AR PL UMing TW] is not the "
+        QCOMPARE(lines[0], QString("The character set of the font [AR PL UMing TW] is not the "
                                    "Japanese shift-jis"));
+        QVERIFY2(lines[1].startsWith("Faces here that serve Shift-JIS: ") &&
+                     lines[1].contains("IPA") && !lines[1].contains("AR PL UMing"),
+                 qPrintable(lines[1]));
         QCOMPARE(box.caption, QString("Error"));
         QCOMPARE(box.icon, QMessageBox::Critical);
         QCOMPARE(box.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
         QVERIFY(!QFile::exists(printer_));
         QCOMPARE(form_->Label1->text(), QString("  "));
         CheckControlsBack();
+    }
+
+    void acceptingTheDefaultsAtStartUpFinishes() {
+        form_->cbBig5FontSize->setCurrentIndex(0);  // 16x16
+        AnswerFontId(1, false);
+        QString opened, notice;
+        modals_.dialogAnswers.push_back([&](QDialog& d) {
+            auto& chooser = dynamic_cast<FontChooser&>(d);
+            opened = chooser.Choice().face;
+            notice = chooser.Notice();
+            chooser.accept();  // whatever it proposes
+        });
+        QTest::mouseClick(form_->btDownload, Qt::LeftButton);
+        QCOMPARE(opened, QString("AR PL UMing TW"));
+        QVERIFY2(notice.startsWith("IPAMincho does not serve Big5"), qPrintable(notice));
+        QCOMPARE(MessageTexts(), std::vector<QString>{"Finish"});
+        QVERIFY(Received().startsWith("\r\r~C,1,"));
+        CheckControlsBack();
+    }
+
+    void aFaceLackingOnePercentAsksAndNoSendsNothing() {
+        form_->cbBig5FontSize->setCurrentIndex(0);
+        AnswerFontId(1, false);
+        AnswerFont("UnDotum");
+        modals_.messageAnswers.push_back(QMessageBox::No);
+        QTest::mouseClick(form_->btDownload, Qt::LeftButton);
+
+        QCOMPARE(modals_.messages.size(), std::size_t{1});
+        const MessageRequest& ask = modals_.messages[0].request;
+        const int lacking =
+            MeasureCoverage(ProfileByIndex(0), {"UnDotum", {}, CHINESEBIG5_CHARSET, 0}).Missing();
+        QVERIFY2(ask.text.startsWith("UnDotum lacks " + QLocale().toString(lacking) + " of the "),
+                 qPrintable(ask.text));
+        QVERIFY2(ask.text.contains(" (U+"), qPrintable(ask.text));  // a few of them, named
+        QCOMPARE(ask.buttons, QMessageBox::Yes | QMessageBox::No);
+        QCOMPARE(ask.defaultButton, QMessageBox::No);
+        QCOMPARE(ask.icon, QMessageBox::Warning);
+        QVERIFY(!QFile::exists(printer_));
+        QCOMPARE(form_->Label1->text(), QString("  "));  // nothing was drawn either
+        CheckControlsBack();
+
+        // Yes sends it, blanks and all.
+        AnswerFontId(1, false);
+        AnswerFont("UnDotum");
+        modals_.messageAnswers.push_back(QMessageBox::Yes);
+        QTest::mouseClick(form_->btDownload, Qt::LeftButton);
+        QCOMPARE(modals_.messages.back().request.text, QString("Finish"));
+        QVERIFY(Received().endsWith("~X5\r\n"));
     }
 
     void cancelledFontEndsSilently() {

@@ -2,8 +2,13 @@
 // one size, the character set it proposes, the sample, and what stays for the next download.
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QListWidget>
+#include <QRegularExpression>
 #include <QtTest>
+
+#include "font/font_catalog.h"
+#include "font/font_fit.h"
 
 #include "gui/font_chooser.h"
 #include "gui/font_dialog.h"
@@ -19,6 +24,14 @@ FontChooser& AsChooser(QDialog& dialog) {
     auto* chooser = qobject_cast<FontChooser*>(&dialog);
     if (!chooser) qFatal("the font dialog did not open the font chooser");
     return *chooser;
+}
+
+// Key presses carrying the text, as a keyboard or an input method delivers them.
+void Type(QWidget* widget, const QString& text) {
+    for (const QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(widget, &press);
+    }
 }
 
 int InkOf(const QImage& image) {
@@ -43,28 +56,129 @@ class FontChooserTest : public QObject {
     void opensOnTheResolvedStartFaceWithOneSize() {
         FontDialog dialog(modals_, &owner_);
         dialog.LimitToSize(24);
-        QString family;
+        QString family, notice;
         QStringList sizes;
-        std::vector<std::uint8_t> offered;
-        std::uint8_t script = 0;
         modals_.dialogAnswers.push_back([&](QDialog& d) {
             auto& chooser = AsChooser(d);
             family = chooser.findChild<QListWidget*>("familyList")->currentItem()->text();
+            notice = chooser.Notice();
             auto* sizeList = chooser.findChild<QListWidget*>("sizeList");
             for (int i = 0; i < sizeList->count(); ++i) sizes << sizeList->item(i)->text();
-            offered = chooser.OfferedCharsets();
-            script = chooser.Choice().charset;
             chooser.reject();
         });
-        QVERIFY(!dialog.Execute(ProfileByIndex(0)));
+        QVERIFY(!dialog.Execute(ProfileByIndex(2)));  // IPAMincho serves Shift-JIS
         QCOMPARE(family, QString("IPAMincho"));
+        QVERIFY2(notice.isEmpty(), qPrintable(notice));
         QCOMPARE(sizes, QStringList{"24"});
-        // IPAMincho has no Big5: the Script list keeps the start character set.
-        QVERIFY(std::find(offered.begin(), offered.end(), CHINESEBIG5_CHARSET) == offered.end());
-        QCOMPARE(int{script}, int{SHIFTJIS_CHARSET});
         // Cancelled: nothing changed.
         QCOMPARE(dialog.Font().face, QString("MS Mincho"));
         QCOMPARE(dialog.Chosen().face, std::string("IPAMincho"));
+    }
+
+    // A start face that cannot serve the set gives way to the set's default face, or the first
+    // listed face that serves it, and the chooser says so in one line.
+    void opensOnAFaceThatServesTheSet_data() {
+        QTest::addColumn<int>("profile");
+        QTest::addColumn<QString>("start");
+        QTest::addColumn<QString>("opened");  // empty: any face that serves the set
+        QTest::newRow("Big5 from the design-time face") << 0 << "MS Mincho"
+                                                        << "AR PL UMing TW";
+        QTest::newRow("Korean after GB") << 3 << "AR PL UMing CN"
+                                         << "";
+        QTest::newRow("Japanese from a Chinese face with a Japanese script")
+            << 2 << "AR PL UMing TW"
+            << "";
+        QTest::newRow("Big5 from a face with the script, lacking 9,056") << 0 << "UnDotum"
+                                                                         << "AR PL UMing TW";
+    }
+
+    void opensOnAFaceThatServesTheSet() {
+        QFETCH(int, profile);
+        QFETCH(QString, start);
+        QFETCH(QString, opened);
+        FontDialog dialog(modals_, &owner_);
+        dialog.SetFace(start);
+        FontSettings choice;
+        QString notice;
+        modals_.dialogAnswers.push_back([&](QDialog& d) {
+            choice = AsChooser(d).Choice();
+            notice = AsChooser(d).Notice();
+            d.accept();
+        });
+        QVERIFY(dialog.Execute(ProfileByIndex(profile)));
+        if (!opened.isEmpty()) QCOMPARE(choice.face, opened);
+        QVERIFY(AcceptsCharset(ProfileByIndex(profile), choice.charset));
+        const Coverage coverage = MeasureCoverage(ProfileByIndex(profile), ToChosenFont(choice));
+        QVERIFY2(!coverage.NeedsConsent(), qPrintable(choice.face));
+        // The face as the list shows it: a Windows name is resolved first.
+        const QString shown = QString::fromStdString(ResolveWindowsFace(start.toStdString()));
+        QVERIFY2(
+            notice.startsWith(shown + " does not serve " + ProfileByIndex(profile).Name.data()),
+            qPrintable(notice));
+        QVERIFY2(notice.contains(choice.face), qPrintable(notice));
+        QVERIFY(!notice.contains('\n'));
+    }
+
+    void scriptListEnablesOnlyWhatTheSetAccepts() {
+        FontDialog dialog(modals_, &owner_);
+        std::vector<std::uint8_t> offered, enabled;
+        modals_.dialogAnswers.push_back([&](QDialog& d) {
+            QVERIFY(AsChooser(d).SelectFamily("Unifont"));  // every script
+            offered = AsChooser(d).OfferedCharsets();
+            enabled = AsChooser(d).EnabledCharsets();
+        });
+        dialog.Execute(ProfileByIndex(3));
+        QVERIFY(offered.size() >= 5);
+        QCOMPARE(enabled, (std::vector<std::uint8_t>{HANGEUL_CHARSET, JOHAB_CHARSET}));
+    }
+
+    void showsWhatTheFaceLacksAndWhatTheCellCuts() {
+        FontDialog dialog(modals_, &owner_);
+        dialog.LimitToSize(16);
+        QString undotum, uming;
+        modals_.dialogAnswers.push_back([&](QDialog& d) {
+            auto& chooser = AsChooser(d);
+            QVERIFY(chooser.SelectFamily("UnDotum"));
+            undotum = chooser.FitCounts();
+            QVERIFY(chooser.SelectFamily("AR PL UMing TW"));
+            QTRY_VERIFY_WITH_TIMEOUT(chooser.CutCounted(), 60000);
+            uming = chooser.FitCounts();
+        });
+        dialog.Execute(ProfileByIndex(0));
+        const int lacking =
+            MeasureCoverage(ProfileByIndex(0), {"UnDotum", {}, CHINESEBIG5_CHARSET, 0}).Missing();
+        QVERIFY2(undotum.startsWith("Lacks " + QLocale().toString(lacking) + " of the "),
+                 qPrintable(undotum));
+        QVERIFY2(uming.startsWith("Lacks 1 of the "), qPrintable(uming));
+        QVERIFY2(uming.contains(QRegularExpression("cut by the cell: [0-9,.]+ glyphs?$")),
+                 qPrintable(uming));
+    }
+
+    void sampleDrawsWhatTheUserTypes() {
+        FontDialog dialog(modals_, &owner_);
+        dialog.LimitToSize(24);
+        QImage typed, outside;
+        QString start;
+        modals_.dialogAnswers.push_back([&](QDialog& d) {
+            auto& chooser = AsChooser(d);
+            QVERIFY(chooser.SelectFamily("AR PL UMing TW"));
+            auto* line = chooser.findChild<QLineEdit*>("sampleText");
+            start = line->text();
+            line->clear();
+            Type(line, QString::fromUtf8("\xE6\xB0\xB8"
+                                         "A"));  // 永A
+            typed = chooser.Sample();
+            Type(line, QString::fromUtf8("\xED\x95\x9C"));  // 한, not in Big5
+            outside = chooser.Sample();
+        });
+        dialog.Execute(ProfileByIndex(0));
+        QCOMPARE(start, QString::fromUtf8("\xE7\xB9\x81\xE9\xAB\x94\xE4\xB8\xAD\xE6\x96\x87"
+                                          "Ab"));
+        QCOMPARE(typed.size(), QSize(24 + 16, 24));
+        QVERIFY(InkOf(typed.copy(0, 0, 24, 24)) > 20);
+        QVERIFY(InkOf(typed.copy(24, 0, 16, 24)) > 5);
+        QCOMPARE(outside.size(), QSize(24 + 16 + 24, 24));
+        QCOMPARE(InkOf(outside.copy(40, 0, 24, 24)), 0);
     }
 
     void offersOnlyFacesFitForACell() {

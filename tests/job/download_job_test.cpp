@@ -18,18 +18,29 @@ struct FakeParts {
     int renders = 0, sends = 0;
     MemorySink printer;
     std::function<void()> duringSend = [] {};
+    Coverage coverage;  // what the font's character map lacks
 
     DownloadParts Parts() {
-        return {[this](const CharsetProfile& p, int cell, const ChosenFont&, Gauge&) {
-                    ++renders;
-                    return testing::PatternRendering(p, cell);
-                },
-                [this](const PortChoice&, std::span<std::uint8_t> image, const FrameFields& f,
-                       JobFrontEnd& ui) {
-                    ++sends;
-                    duringSend();
-                    SendFontImage(printer, image, f, ui.ProgressGauge(), {});
-                }};
+        return {
+            [this](const CharsetProfile& p, int cell, const ChosenFont&, Gauge&) {
+                ++renders;
+                return testing::PatternRendering(p, cell);
+            },
+            [this](const PortChoice&, std::span<std::uint8_t> image, const FrameFields& f,
+                   JobFrontEnd& ui) {
+                ++sends;
+                duringSend();
+                SendFontImage(printer, image, f, ui.ProgressGauge(), {});
+            },
+            [this](const CharsetProfile&, const ChosenFont&) { return coverage; },
+            [](const CharsetProfile& p) { return "Faces here that serve " + std::string(p.Name); }};
+    }
+
+    // `lacking` of 1000 characters.
+    void Lacking(int lacking) {
+        coverage.characters = 1000;
+        coverage.missing.assign(static_cast<std::size_t>(lacking),
+                                SetCode{0xA140, true, U'\u3000'});
     }
 };
 
@@ -79,7 +90,8 @@ TEST(DownloadJob, EndsEarlyWithNothingRenderedOrSent) {
          ChosenFont{"AR PL UMing TW", {}, CHINESEBIG5_CHARSET, 0},
          JobOutcome::FontRefused,
          {"ask font ID", "choose font for Shift-JIS",
-          "error: The character set of the font [AR PL UMing TW] is not the Japanese shift-jis"}},
+          "error: The character set of the font [AR PL UMing TW] is not the Japanese shift-jis\n"
+          "Faces here that serve Shift-JIS"}},
     };
     for (const auto& c : cases) {
         ScriptedFrontEnd ui;
@@ -144,6 +156,38 @@ TEST(DownloadJob, RefusesAFontIdOrCellSizeThePrinterLacks) {
         EXPECT_THROW(RunDownloadJob(ui, 0, c.cell, kPort, parts.Parts()), std::invalid_argument)
             << c.fontId << " " << c.cell;
         EXPECT_EQ(parts.renders + parts.sends, 0);
+    }
+}
+
+TEST(DownloadJob, AFontLackingOnePercentIsSentOnlyWithConsent) {
+    struct Case {
+        int lacking;  // of 1000
+        bool answer;
+        bool asked, sent;
+    };
+    const Case cases[] = {
+        {9, false, false, true},  // under 1 %: not asked
+        {10, false, true, false},
+        {10, true, true, true},
+        {1000, false, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.lacking) + (c.answer ? " yes" : " no"));
+        ScriptedFrontEnd ui;
+        ui.sendLacking = c.answer;
+        FakeParts parts;
+        parts.Lacking(c.lacking);
+        const auto outcome = RunDownloadJob(ui, 0, 16, kPort, parts.Parts());
+        EXPECT_EQ(outcome, c.sent ? JobOutcome::Finished : JobOutcome::Cancelled);
+        const auto asked = std::find(ui.events.begin(), ui.events.end(),
+                                     "lacking " + std::to_string(c.lacking) + " in AR PL UMing TW");
+        EXPECT_EQ(asked != ui.events.end(), c.asked);
+        // Asked before anything is drawn; a No draws and sends nothing.
+        if (c.asked) {
+            EXPECT_EQ(asked - ui.events.begin(), 2);
+        }
+        EXPECT_EQ(parts.renders, c.sent ? 1 : 0);
+        EXPECT_EQ(parts.sends, c.sent ? 1 : 0);
     }
 }
 

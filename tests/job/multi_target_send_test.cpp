@@ -83,7 +83,9 @@ struct Printers {
                         sink = &sinks[port.target];
                     }
                     send(port.target, *sink, image, f, ui);
-                }};
+                },
+                {},
+                {}};
     }
 };
 

@@ -33,6 +33,12 @@ class ScriptedFrontEnd : public JobFrontEnd {
     void RepaintNow() override { events.push_back("repaint"); }
     Gauge& ProgressGauge() override { return gauge; }
     void ShowFinish() override { events.push_back("Finish"); }
+    bool sendLacking = false;  // the answer to a font lacking 1 % or more
+    bool ConfirmMissing(const CharsetProfile&, const ChosenFont& chosen,
+                        const Coverage& coverage) override {
+        events.push_back("lacking " + std::to_string(coverage.Missing()) + " in " + chosen.face);
+        return sendLacking;
+    }
 };
 
 // An image of the profile's length in place of a rendered font.
