@@ -5,11 +5,14 @@
 
 #include "port/cups/cups_queues.h"
 #include "port/port_list.h"
+#include "port/target_status.h"
 
 namespace tavelin::cli {
 
 std::string PortTable(const std::vector<PortInfo>& ports);
 // The CUPS queues, or why there are none; `error` is what listing them met.
+// Where each of the seven ports goes and whether it may be opened.
+std::string AssignmentTable(const std::vector<TargetStatus>& items);
 std::string CupsQueueTable(const std::vector<CupsQueue>& queues, const std::string& error);
 
 }  // namespace tavelin::cli

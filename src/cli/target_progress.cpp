@@ -7,6 +7,7 @@
 #include <set>
 
 #include "job/printer_session.h"
+#include "port/port_assignments.h"
 
 namespace tavelin::cli {
 
@@ -95,14 +96,24 @@ std::string TargetResultTable(const std::vector<TargetResult>& results) {
 
 bool TargetsOf(const std::vector<std::string>& ports, int baud, std::vector<PortChoice>& targets,
                CliContext& ctx, const std::string& prefix) {
+    PortAssignments assigned;
+    try {
+        assigned = PortAssignments::Load();
+    } catch (const AssignmentError& e) {
+        ctx.err << prefix << e.what() << "\n";
+        return false;
+    }
     std::set<std::string> seen;
     for (const auto& p : ports) {
-        if (!seen.insert(p).second) {
+        // A port item goes where it is assigned (tavelin-cli ports --assign).
+        const auto target = assigned.Resolve(p);
+        if (!seen.insert(target).second) {
             ctx.err << prefix << "--port " << p
+                    << (target == p ? "" : " (" + target + ")")
                     << " is given twice: each printer takes the stream once\n";
             return false;
         }
-        targets.push_back(PortChoice{p, baud});
+        targets.push_back(PortChoice{target, baud});
     }
     return true;
 }
