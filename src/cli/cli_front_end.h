@@ -4,6 +4,7 @@
 
 #include "cli/cli_context.h"
 #include "cli/cli_progress.h"
+#include "cli/stop_signals.h"
 #include "job/download_job.h"
 
 namespace tavelin::cli {
@@ -24,6 +25,7 @@ class CliFrontEnd : public JobFrontEnd {
     Gauge& ProgressGauge() override { return progress_; }
     void ShowFinish() override;
     void NoteMissingGlyphs(int count) override;
+    bool StopRequested() const override { return StopSignals::Received() != 0; }
 
     // Closes a stage's bar that an error cut short.
     void Abandon() { progress_.End(false); }

@@ -36,6 +36,7 @@ int RunDownload(const DownloadOptions& opt, CliContext& ctx) {
     if (!TargetsOf(opt.ports, opt.baud, targets, ctx, prefix)) return kExitUsage;
 
     CliFrontEnd ui(ctx, opt.fontId, resolved->font);
+    StopSignals stop;
     try {
         const auto& sizeItem = profile.SizeList[opt.size == 16 ? 0 : 1];
         if (targets.size() > 1) {
@@ -43,7 +44,9 @@ int RunDownload(const DownloadOptions& opt, CliContext& ctx) {
             TargetProgressLines lines(ctx.err, ctx.errIsTerminal, opt.ports);
             auto sent = RunDownloadToTargets(ui, profile.Index, sizeItem, targets, lines);
             if (sent.outcome != JobOutcome::Finished) return kExitFailed;
-            return ReportTargets(sent.targets, ctx, prefix);
+            const int code = ReportTargets(sent.targets, ctx, prefix);
+            if (const int signal = StopSignals::Received()) return 128 + signal;
+            return code;
         }
         switch (RunDownloadJob(ui, profile.Index, sizeItem, targets.front())) {
             case JobOutcome::Finished:
@@ -52,6 +55,10 @@ int RunDownload(const DownloadOptions& opt, CliContext& ctx) {
             case JobOutcome::Cancelled:
                 return kExitFailed;
         }
+    } catch (const SendStopped& e) {
+        ui.Abandon();
+        ctx.err << prefix << e.what() << "\n";
+        return 128 + StopSignals::Received();
     } catch (const FontError& e) {
         ui.Abandon();
         ctx.err << prefix << e.what() << "\n";

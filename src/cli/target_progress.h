@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cli/cli_context.h"
+#include "cli/stop_signals.h"
 #include "job/multi_target_send.h"
 
 namespace tavelin::cli {
@@ -20,6 +21,7 @@ class TargetProgressLines : public TargetObserver {
 
     void Progress(std::size_t index, int percent) override;
     void Ended(std::size_t index, const TargetResult& result) override;
+    bool StopRequested() const override { return StopSignals::Received() != 0; }
 
   private:
     enum class State { Sending, Done, Failed };

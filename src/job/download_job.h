@@ -46,6 +46,9 @@ class JobFrontEnd {
     virtual void PumpMessages() {}
     // Codes of the character set the font has no glyph for; they go out blank.
     virtual void NoteMissingGlyphs(int /*count*/) {}
+    // True once the user asked to stop sending: the port is then closed at once. Asked between
+    // writes and while the port waits, also from the threads of a several-printers send.
+    virtual bool StopRequested() const { return false; }
 };
 
 // The status texts, in the order the job shows them.
@@ -68,6 +71,13 @@ class PortError : public std::runtime_error {
   private:
     std::int64_t reached_ = 0;
     std::int64_t total_ = 0;
+};
+
+// The user stopped the send: the port was closed at once, with BytesReached() of TotalBytes()
+// gone out.
+class SendStopped : public PortError {
+  public:
+    using PortError::PortError;
 };
 
 // A command started while another one still talks to the printer (a window stays live while

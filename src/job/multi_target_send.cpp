@@ -31,7 +31,8 @@ class TargetGauge : public Gauge {
 // window is pumped by the thread that waits for all of them.
 class TargetFrontEnd : public JobFrontEnd {
   public:
-    TargetFrontEnd(TargetObserver& observer, std::size_t index) : gauge_(observer, index) {}
+    TargetFrontEnd(TargetObserver& observer, std::size_t index)
+        : observer_(observer), gauge_(observer, index) {}
     int AskFontId() override { return 0; }
     std::optional<ChosenFont> ChooseFont(const CharsetProfile&, int) override {
         return std::nullopt;
@@ -41,8 +42,10 @@ class TargetFrontEnd : public JobFrontEnd {
     void RepaintNow() override {}
     Gauge& ProgressGauge() override { return gauge_; }
     void ShowFinish() override {}
+    bool StopRequested() const override { return observer_.StopRequested(); }
 
   private:
+    TargetObserver& observer_;
     TargetGauge gauge_;
 };
 

@@ -28,6 +28,8 @@ class TargetObserver {
     // The target's share of its stream moved, in whole percent.
     virtual void Progress(std::size_t index, int percent) = 0;
     virtual void Ended(std::size_t index, const TargetResult& result) = 0;
+    // Whether the user asked every target to stop; asked from the targets' threads.
+    virtual bool StopRequested() const { return false; }
 };
 
 // Sends to one target; it reports progress through the front end's gauge and throws PortError

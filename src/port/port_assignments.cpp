@@ -60,8 +60,8 @@ void Collect(GKeyFile* file, const std::string& where, std::map<std::string, std
         const std::string target = value ? value.get() : "";
         const auto name = PortItemName(key);
         if (!name) {
-            problems.push_back(fmt::format("{}: \"{}\" is not a port; the ports are {}", where,
-                                           key, NameList()));
+            problems.push_back(
+                fmt::format("{}: \"{}\" is not a port; the ports are {}", where, key, NameList()));
             continue;
         }
         if (!target.empty()) {
@@ -79,8 +79,8 @@ KeyFilePtr LoadFile(const fs::path& path, bool& missing, std::string& error) {
     KeyFilePtr file(g_key_file_new());
     GError* raw = nullptr;
     missing = false;
-    if (g_key_file_load_from_file(file.get(), path.c_str(),
-                                  GKeyFileFlags(G_KEY_FILE_KEEP_COMMENTS), &raw))
+    if (g_key_file_load_from_file(file.get(), path.c_str(), GKeyFileFlags(G_KEY_FILE_KEEP_COMMENTS),
+                                  &raw))
         return file;
     ErrorPtr err(raw);
     if (err->domain == G_FILE_ERROR && err->code == G_FILE_ERROR_NOENT) {
@@ -121,13 +121,13 @@ PortAssignment ParseAssignment(std::string_view text) {
         throw AssignmentError(
             fmt::format("\"{}\" is not a port; the ports are {}", nameText, NameList()));
     if (target.empty())
-        throw AssignmentError(fmt::format(
-            "{}= names no target: give one, or use --unassign {} for its own device", *name,
-            *name));
+        throw AssignmentError(
+            fmt::format("{}= names no target: give one, or use --unassign {} for its own device",
+                        *name, *name));
     if (PortItemName(target))
-        throw AssignmentError(fmt::format(
-            "{}={}: a port cannot stand for another port; give a device path or URI", *name,
-            target));
+        throw AssignmentError(
+            fmt::format("{}={}: a port cannot stand for another port; give a device path or URI",
+                        *name, target));
     if (auto problem = TargetProblem(target); !problem.empty())
         throw AssignmentError(fmt::format("{}: \"{}\" {}", *name, target, problem));
     return {*name, std::string(target)};
@@ -151,16 +151,16 @@ std::map<std::string, std::string> ReadAssignments(std::string_view iniText,
 AssignmentFiles DefaultAssignmentFiles() {
     AssignmentFiles files;
     const fs::path home = EnvOr("HOME", "/");
-    files.user = fs::path(EnvOr("XDG_CONFIG_HOME", (home / ".config").string())) / "tavelin" /
-                 "ports.conf";
+    files.user =
+        fs::path(EnvOr("XDG_CONFIG_HOME", (home / ".config").string())) / "tavelin" / "ports.conf";
     // XDG_CONFIG_DIRS lists the most important first.
     const std::string dirs = EnvOr("XDG_CONFIG_DIRS", "/etc/xdg");
     std::vector<fs::path> ordered;
     for (std::size_t start = 0; start <= dirs.size();) {
         auto end = dirs.find(':', start);
         if (end == std::string::npos) end = dirs.size();
-        if (end > start) ordered.push_back(fs::path(dirs.substr(start, end - start)) / "tavelin" /
-                                           "ports.conf");
+        if (end > start)
+            ordered.push_back(fs::path(dirs.substr(start, end - start)) / "tavelin" / "ports.conf");
         start = end + 1;
     }
     files.system.assign(ordered.rbegin(), ordered.rend());
@@ -191,9 +191,9 @@ PortAssignments PortAssignments::Load(const AssignmentFiles& files) {
     std::string error;
     auto user = LoadFile(files.user, missing, error);
     if (!user)
-        throw AssignmentError(fmt::format(
-            "{} cannot be read: {}; mend or remove it, then try again", files.user.string(),
-            error));
+        throw AssignmentError(
+            fmt::format("{} cannot be read: {}; mend or remove it, then try again",
+                        files.user.string(), error));
     Collect(user.get(), files.user.string(), store.merged_, store.problems_);
     store.user_->file = std::move(user);
     return store;

@@ -1,7 +1,12 @@
 #include "port/target_status.h"
 
 #include <fmt/format.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
+
+#include <fstream>
+#include <sstream>
 
 #include <system_error>
 
@@ -36,6 +41,34 @@ PortInfo ProbeDeviceNode(const fs::path& node) {
 
 namespace {
 
+// A character device of a tty driver (serial lines, USB adapters, pseudo-terminals), by the
+// drivers the kernel lists with their majors and minors; nothing is opened.
+bool IsTtyNode(const fs::path& node) {
+    struct stat st {};
+    if (::stat(node.c_str(), &st) != 0 || !S_ISCHR(st.st_mode)) return false;
+    std::ifstream drivers("/proc/tty/drivers");
+    // "serial               /dev/ttyS       4 64-111 serial"
+    for (std::string line; std::getline(drivers, line);) {
+        std::istringstream fields(line);
+        std::string name, prefix, minors, type;
+        unsigned major = 0;
+        if (!(fields >> name >> prefix >> major >> minors >> type) ||
+            major != ::major(st.st_rdev) || type.starts_with("system"))
+            continue;
+        unsigned first = 0, last = 0;
+        const auto dash = minors.find('-');
+        try {
+            first = unsigned(std::stoul(minors.substr(0, dash)));
+            last =
+                dash == std::string::npos ? first : unsigned(std::stoul(minors.substr(dash + 1)));
+        } catch (const std::exception&) {
+            continue;
+        }
+        if (::minor(st.st_rdev) >= first && ::minor(st.st_rdev) <= last) return true;
+    }
+    return false;
+}
+
 void FromNode(TargetStatus& status, const fs::path& node) {
     const auto info = ProbeDeviceNode(node);
     status.present = info.exists;
@@ -47,6 +80,7 @@ void FromTarget(TargetStatus& status) {
     const auto& target = status.target;
     status.serial = GuessTargetClass(target) == DeviceClass::Serial;
     if (const auto node = NodeOfTarget(target); !node.empty()) {
+        status.serial = status.serial || IsTtyNode(node);
         FromNode(status, node);
         return;
     }

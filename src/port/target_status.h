@@ -19,13 +19,13 @@ std::string AccessAdvice(const PortInfo& port);
 PortInfo ProbeDeviceNode(const std::filesystem::path& node);
 
 struct TargetStatus {
-    std::string name;        // "COM3"
-    std::string target;      // what it opens: "/dev/ttyS2", "socket://10.0.0.9:9100"
-    bool assigned = false;   // from the assignments, not the item's own device
+    std::string name;             // "COM3"
+    std::string target;           // what it opens: "/dev/ttyS2", "socket://10.0.0.9:9100"
+    bool assigned = false;        // from the assignments, not the item's own device
     std::optional<bool> present;  // nullopt: only a send can tell (network, CUPS)
     bool mayOpen = false;
-    std::string access;      // in words, with what to do when the answer is no
-    bool serial = false;     // a serial line: the chosen baud rate applies
+    std::string access;   // in words, with what to do when the answer is no
+    bool serial = false;  // a serial line: the chosen baud rate applies
 };
 
 // The status of a port item ("LPT1", "COM1".."COM4", "LPT2", "USB").
