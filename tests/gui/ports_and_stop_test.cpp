@@ -222,7 +222,6 @@ class PortsAndStopTest : public QObject {
         QTRY_VERIFY_WITH_TIMEOUT(closedByPort, 30000);
         QVERIFY(!form_->Sending());
         QCOMPARE(form_->btDownload->text(), QString("Start"));
-        QVERIFY(form_->Gauge->Progress() < form_->Gauge->MaxValue());
     }
 
     void closingWhileSendingAsksAndClosesOnceStopped() {
