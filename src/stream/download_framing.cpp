@@ -21,12 +21,13 @@ std::string FormatHeaderLine(const FrameFields& fields, std::int32_t imageLength
     if (!name)
         throw std::invalid_argument(
             fmt::format("no character set has the header letter '{}'", fields.Letter));
-    std::array<char, 64> line{};
+    std::array<char, kHeaderLineLimit> line{};
     auto end = fmt::format_to_n(line.data(), line.size(), "~{},{},{},{},{},{},{}\r", fields.Letter,
                                 fields.FontId, *name, fields.CellSize, fields.CellSize,
                                 fields.DoubleByteLength, imageLength);
     if (end.size > line.size())
-        throw std::invalid_argument("the download header does not fit its 64-byte line");
+        throw std::invalid_argument(
+            fmt::format("the download header does not fit its {}-byte line", kHeaderLineLimit));
     return std::string(line.data(), end.size);
 }
 
@@ -81,7 +82,7 @@ SendResult SendFontImage(ByteSinkRef port, std::span<std::uint8_t> image, const 
     gauge.SetMinValue(0);
     gauge.SetProgress(0);
     // A copy the port may read from: the header is never transformed.
-    std::array<std::uint8_t, 64> line{};
+    std::array<std::uint8_t, kHeaderLineLimit> line{};
     std::copy(header.begin(), header.end(), line.begin());
     out.Buffer(line.data(), static_cast<int>(header.size()));
 

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "test_util.h"
+#include "temp_dir.h"
 
 namespace tavelin::testing {
 

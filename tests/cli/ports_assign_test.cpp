@@ -14,7 +14,8 @@
 #include "korean_download.h"
 #include "run_cli.h"
 #include "scheduler_test.h"
-#include "test_util.h"
+#include "table_row.h"
+#include "temp_dir.h"
 
 namespace tavelin {
 namespace {
@@ -25,14 +26,6 @@ using testing::KoreanDownload;
 using testing::RunTavelin;
 using testing::TcpListener;
 
-// The row of `ports` for an item.
-std::string RowOf(const std::string& listing, const std::string& name) {
-    std::istringstream rows(listing);
-    for (std::string row; std::getline(rows, row);)
-        if (row.starts_with(name + " ")) return row;
-    return {};
-}
-
 TEST(PortsAssign, AssignDownloadUnassignThroughALoopbackPrinter) {
     ConfigHome config;
     TcpListener printer;
@@ -42,7 +35,7 @@ TEST(PortsAssign, AssignDownloadUnassignThroughALoopbackPrinter) {
     ASSERT_EQ(assign.exitCode, 0) << assign.err;
     EXPECT_NE(assign.out.find("COM3 goes to " + target), std::string::npos) << assign.out;
     const auto listed = RunTavelin({"ports"});
-    EXPECT_NE(RowOf(listed.out, "COM3").find(target + " (assigned)"), std::string::npos)
+    EXPECT_NE(testing::RowStartingWith(listed.out, "COM3").find(target + " (assigned)"), std::string::npos)
         << listed.out;
 
     auto sent = RunTavelin(KoreanDownload("COM3"));
@@ -54,7 +47,7 @@ TEST(PortsAssign, AssignDownloadUnassignThroughALoopbackPrinter) {
     testing::ExpectUnifontKorean(*got);
 
     ASSERT_EQ(RunTavelin({"ports", "--unassign", "COM3"}).exitCode, 0);
-    EXPECT_NE(RowOf(RunTavelin({"ports"}).out, "COM3").find("/dev/ttyS2"), std::string::npos);
+    EXPECT_NE(testing::RowStartingWith(RunTavelin({"ports"}).out, "COM3").find("/dev/ttyS2"), std::string::npos);
     EXPECT_EQ(printer.Accepted(), 1u);
 }
 

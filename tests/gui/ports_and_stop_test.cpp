@@ -17,9 +17,11 @@
 #include "gui/ports_dialog.h"
 #include "gui/radio_group.h"
 #include "profiles/charset_profiles.h"
+#include "profiles/image_layout.h"
 #include "scripted_modals.h"
 #include "stream/download_framing.h"
-#include "test_util.h"
+#include "pseudo_terminal.h"
+#include "temp_dir.h"
 
 using namespace tavelin;
 using namespace tavelin::gui;
@@ -153,9 +155,9 @@ class PortsAndStopTest : public QObject {
 
         form_->cbBig5FontSize->setCurrentIndex(0);  // 16x16
         const CharsetProfile& big5 = ProfileByIndex(0);
-        const auto length = std::size_t(
-            DownloadStreamLength({big5.Letter, 1, 16, std::int32_t(DoubleByteLengthOf(big5, 16))},
-                                 ImageLengthOf(big5, 16)));
+        const ImageLayout layout = ImageLayoutOf(big5, 16);
+        const auto length = std::size_t(DownloadStreamLength(
+            {big5.Letter, 1, 16, std::int32_t(layout.DoubleByteLength)}, layout.ImageLength));
         testing::PtyReader reader(pty.master(), length, 65536, std::chrono::microseconds(0));
         AnswerFontIdAndFont("AR PL UMing TW");
         QTest::mouseClick(form_->btDownload, Qt::LeftButton);

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "port/target_status.h"
-#include "test_util.h"
+#include "temp_dir.h"
 
 namespace tavelin {
 namespace {
