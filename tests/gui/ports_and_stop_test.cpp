@@ -18,9 +18,9 @@
 #include "gui/radio_group.h"
 #include "profiles/charset_profiles.h"
 #include "profiles/image_layout.h"
+#include "pseudo_terminal.h"
 #include "scripted_modals.h"
 #include "stream/download_framing.h"
-#include "pseudo_terminal.h"
 #include "temp_dir.h"
 
 using namespace tavelin;
