@@ -3,11 +3,12 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <map>
 #include <ostream>
-#include <set>
 
 #include "job/printer_session.h"
 #include "port/port_assignments.h"
+#include "port/target_schemes.h"
 
 namespace tavelin::cli {
 
@@ -103,14 +104,19 @@ bool TargetsOf(const std::vector<std::string>& ports, int baud, std::vector<Port
         ctx.err << prefix << e.what() << "\n";
         return false;
     }
-    std::set<std::string> seen;
+    std::map<std::string, std::string> seen;  // the printer, and the text that named it first
     for (const auto& p : ports) {
         // A port item goes where it is assigned (tavelin-cli ports --assign).
         const auto target = assigned.Resolve(p);
-        if (!seen.insert(target).second) {
-            ctx.err << prefix << "--port " << p
-                    << (target == p ? "" : " (" + target + ")")
-                    << " is given twice: each printer takes the stream once\n";
+        const auto printer = CanonicalTarget(target);
+        if (const auto [at, fresh] = seen.emplace(printer, p); !fresh) {
+            if (at->second == p)
+                ctx.err << prefix << "--port " << p
+                        << " is given twice: each printer takes the stream once\n";
+            else
+                ctx.err << prefix << "--port " << at->second << " and --port " << p
+                        << " name the same printer (" << printer
+                        << "): each printer takes the stream once\n";
             return false;
         }
         targets.push_back(PortChoice{target, baud});

@@ -21,7 +21,6 @@ class TargetProgressLines : public TargetObserver {
 
     void Progress(std::size_t index, int percent) override;
     void Ended(std::size_t index, const TargetResult& result) override;
-    bool StopRequested() const override { return StopSignals::Received() != 0; }
 
   private:
     enum class State { Sending, Done, Failed };

@@ -89,7 +89,7 @@ class TForm1::FrontEnd final : public JobFrontEnd {
         if (text == kStatusSending) form_.BeginSending();
     }
 
-    bool StopRequested() const override { return form_.stopRequested_; }
+    bool StopRequested() override { return form_.stopRequested_; }
 
     void RepaintNow() override {
         form_.Gauge->repaint();

@@ -130,7 +130,7 @@ MultiTargetOutcome RunDownloadToTargets(JobFrontEnd& ui, int profileIndex, int c
             std::vector<std::uint8_t> own(image.begin(), image.end());
             parts.Send(port, own, fields, targetUi);
         },
-        observer, [&ui] { ui.PumpMessages(); });
+        observer, [&ui] { ui.PumpMessages(); }, &ui);
     prepared->rendered.image.Release();
 
     ui.SetStatus(std::string(kStatusDone));
@@ -152,7 +152,8 @@ std::vector<TargetResult> RunClearOnTargets(const std::vector<PortChoice>& targe
         observer,
         [pump] {
             if (pump) pump->PumpMessages();
-        });
+        },
+        pump);
 }
 
 }  // namespace tavelin

@@ -28,8 +28,6 @@ class TargetObserver {
     // The target's share of its stream moved, in whole percent.
     virtual void Progress(std::size_t index, int percent) = 0;
     virtual void Ended(std::size_t index, const TargetResult& result) = 0;
-    // Whether the user asked every target to stop; asked from the targets' threads.
-    virtual bool StopRequested() const { return false; }
 };
 
 // Sends to one target; it reports progress through the front end's gauge and throws PortError
@@ -38,10 +36,12 @@ using TargetSend = std::function<void(const PortChoice&, JobFrontEnd&)>;
 
 // Runs `send` for every target at the same time and returns once all have ended, calling
 // `pump` on this thread while it waits. A failing target is a result, never an exception.
+// Each target's front end passes a stop and a password question on to `outer` when given.
 std::vector<TargetResult> SendToEveryTarget(const std::vector<PortChoice>& targets,
                                             std::int64_t totalBytes, const TargetSend& send,
                                             TargetObserver& observer,
-                                            const std::function<void()>& pump);
+                                            const std::function<void()>& pump,
+                                            JobFrontEnd* outer = nullptr);
 
 struct MultiTargetOutcome {
     JobOutcome outcome = JobOutcome::Finished;

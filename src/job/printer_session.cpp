@@ -25,7 +25,7 @@ struct StopNow {};
 // The port, giving way to a stop request before each write.
 class StoppableSink {
   public:
-    StoppableSink(TCom& com, const JobFrontEnd* ui) : com_(com), ui_(ui) {}
+    StoppableSink(TCom& com, JobFrontEnd* ui) : com_(com), ui_(ui) {}
     bool WriteByte(std::uint8_t b) {
         Check();
         return com_.WriteByte(b);
@@ -40,11 +40,11 @@ class StoppableSink {
     }
 
   private:
-    void Check() const {
+    void Check() {
         if (ui_ && ui_->StopRequested()) throw StopNow{};
     }
     TCom& com_;
-    const JobFrontEnd* ui_;
+    JobFrontEnd* ui_;
 };
 
 }  // namespace
@@ -52,12 +52,14 @@ class StoppableSink {
 PrinterSession::PrinterSession(const PortChoice& port, std::int64_t totalBytes, JobFrontEnd* ui)
     : port_(port), total_(totalBytes), ui_(ui) {
     if (StopAsked()) Stopped();
-    if (ui)
+    if (ui) {
         com_.SetMessagePump([this] {
             if (onProgress_) onProgress_();
             ui_->PumpMessages();
-            if (ui_->StopRequested()) throw StopNow{};
         });
+        com_.SetStopRequest([ui] { return ui->StopRequested(); });
+        com_.SetCredentialsPrompt(ui->Credentials());
+    }
     bool opened = false;
     try {
         opened = com_.OpenTarget(port_.target, TCom::kDefaultTimeoutFactor);

@@ -33,7 +33,7 @@ class PrinterSession {
   private:
     [[noreturn]] void Fail(std::int64_t reached, const std::string& fallbackReason);
     [[noreturn]] void Stopped();
-    bool StopAsked() const { return ui_ && ui_->StopRequested(); }
+    bool StopAsked() { return ui_ && ui_->StopRequested(); }
 
     PortChoice port_;
     std::int64_t total_;

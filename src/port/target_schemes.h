@@ -26,5 +26,9 @@ DeviceClass GuessTargetClass(std::string_view target);
 // The device node a path, serial: or parallel: target names ("serial:/dev/ttyUSB0?baud=9600"
 // -> "/dev/ttyUSB0"); empty for the other targets.
 std::string NodeOfTarget(std::string_view target);
+// The printer a target names, so that two texts for one device compare equal: "COM1",
+// "/dev/ttyS0" and "serial:/dev/ttyS0?baud=9600" all give the node's real path. Texts that name
+// no device node come back as written.
+std::string CanonicalTarget(std::string_view target);
 
 }  // namespace tavelin

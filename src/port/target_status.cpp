@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include "port/ascii_case.h"
+#include "port/node_claims.h"
 #include "port/port_codes.h"
 #include "port/target_schemes.h"
 #include "port/usb/sysfs_registry.h"
@@ -23,6 +24,8 @@ namespace fs = std::filesystem;
 
 std::string AccessAdvice(const PortInfo& p) {
     if (!p.exists) return "no device node";
+    if (p.console) return "no: the system console";
+    if (p.inUseBy) return fmt::format("in use by process {}", *p.inUseBy);
     if (p.accessible) return "yes";
     if (p.group.empty() || p.group == "root") return "no: needs root";
     return fmt::format("no: join group {0} (sudo usermod -aG {0} $USER, then log in again)",
@@ -36,6 +39,11 @@ PortInfo ProbeDeviceNode(const fs::path& node) {
     info.exists = fs::exists(node, ec);
     info.accessible = info.exists && ::access(node.c_str(), W_OK) == 0;
     info.group = info.exists ? GroupOfNode(node) : std::string();
+    struct stat st {};
+    if (info.exists && ::stat(node.c_str(), &st) == 0) {
+        info.console = S_ISCHR(st.st_mode) && !ConsoleNameOf(st.st_rdev).empty();
+        info.inUseBy = LockHolderOf(st.st_dev, st.st_ino);
+    }
     return info;
 }
 
@@ -72,7 +80,7 @@ bool IsTtyNode(const fs::path& node) {
 void FromNode(TargetStatus& status, const fs::path& node) {
     const auto info = ProbeDeviceNode(node);
     status.present = info.exists;
-    status.mayOpen = info.exists && info.accessible;
+    status.mayOpen = info.exists && info.accessible && !info.console && !info.inUseBy;
     status.access = AccessAdvice(info);
 }
 
