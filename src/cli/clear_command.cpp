@@ -48,10 +48,13 @@ int RunClear(const ClearOptions& opt, CliContext& ctx) {
     }
     std::vector<PortChoice> targets;
     if (!TargetsOf(opt.ports, 9600, targets, ctx, prefix)) return kExitUsage;
+    StopSignals stop;
     try {
         if (targets.size() > 1) {
             TargetProgressLines lines(ctx.err, ctx.errIsTerminal, opt.ports);
-            return ReportTargets(RunClearOnTargets(targets, lines), ctx, prefix);
+            const int code = ReportTargets(RunClearOnTargets(targets, lines), ctx, prefix);
+            if (const int signal = StopSignals::Received()) return 128 + signal;
+            return code;
         }
         RunClearCommand(targets.front());
     } catch (const std::exception& e) {

@@ -4,6 +4,7 @@
 
 #include "cli/cli_context.h"
 #include "cli/console_progress.h"
+#include "cli/stop_signals.h"
 #include "cli/terminal_password.h"
 #include "job/download_job.h"
 
@@ -29,6 +30,7 @@ class CliFrontEnd : public JobFrontEnd {
                         const Coverage& coverage) override;
     // --allow-missing: a font lacking 1 % or more of the set is sent with a note.
     void AllowMissing(bool allow) { allowMissing_ = allow; }
+    bool StopRequested() override { return StopSignals::Received() != 0; }
     // A password is asked on the terminal only when standard input is one, as lp does.
     CredentialsPrompt* Credentials() override { return ctx_.inIsTerminal ? &terminal_ : nullptr; }
 

@@ -39,13 +39,16 @@ int RunDownload(const DownloadOptions& opt, CliContext& ctx) {
 
     CliFrontEnd ui(ctx, opt.fontId, resolved->font);
     ui.AllowMissing(opt.allowMissing);
+    StopSignals stop;
     try {
         if (targets.size() > 1) {
             ui.SendToSeveralTargets();
             TargetProgressLines lines(ctx.err, ctx.errIsTerminal, opt.ports);
             auto sent = RunDownloadToTargets(ui, profile.Index, opt.size, targets, lines);
             if (sent.outcome != JobOutcome::Finished) return kExitFailed;
-            return ReportTargets(sent.targets, ctx, prefix);
+            const int code = ReportTargets(sent.targets, ctx, prefix);
+            if (const int signal = StopSignals::Received()) return 128 + signal;
+            return code;
         }
         switch (RunDownloadJob(ui, profile.Index, opt.size, targets.front())) {
             case JobOutcome::Finished:
@@ -54,6 +57,10 @@ int RunDownload(const DownloadOptions& opt, CliContext& ctx) {
             case JobOutcome::Cancelled:
                 return kExitFailed;
         }
+    } catch (const SendStopped& e) {
+        ui.Abandon();
+        ctx.err << prefix << e.what() << "\n";
+        return 128 + StopSignals::Received();
     } catch (const FontError& e) {
         ui.Abandon();
         ctx.err << prefix << e.what() << "\n";

@@ -10,6 +10,7 @@
 
 #include "cli/cli_context.h"
 #include "port/port_codes.h"
+#include "port/target_status.h"
 
 namespace tavelin::cli {
 
@@ -42,16 +43,6 @@ std::string UsbText(const PortInfo& p) {
     return text;
 }
 
-std::string AccessText(const PortInfo& p) {
-    if (!p.exists) return "no device node";
-    if (p.console) return "no: the system console";
-    if (p.inUseBy) return fmt::format("in use by process {}", *p.inUseBy);
-    if (p.accessible) return "yes";
-    if (p.group.empty() || p.group == "root") return "no: needs root";
-    return fmt::format("no: join group {0} (sudo usermod -aG {0} $USER, then log in again)",
-                       p.group);
-}
-
 }  // namespace
 
 std::string PortTable(const std::vector<PortInfo>& ports) {
@@ -62,7 +53,7 @@ std::string PortTable(const std::vector<PortInfo>& ports) {
                                     "USB vendor:product", "may open");
     for (const auto& p : ports)
         table += fmt::format("{:<14} {:<12} {:<16} {:<32} {}\n", PortArgument(p), KindText(p.kind),
-                             p.path, UsbText(p), AccessText(p));
+                             p.path, UsbText(p), AccessAdvice(p));
     return table;
 }
 
@@ -97,27 +88,112 @@ std::vector<std::string> PortNames(const std::vector<PortInfo>& ports,
     return names;
 }
 
+std::string AssignmentTable(const std::vector<TargetStatus>& items) {
+    std::size_t width = std::string_view("goes to").size();
+    for (const auto& item : items) width = std::max(width, item.target.size());
+    std::string table =
+        fmt::format("{:<6} {:<{}} {:<10} {}\n", "--port", "goes to", width, "", "may open");
+    for (const auto& item : items)
+        table += fmt::format("{:<6} {:<{}} {:<10} {}\n", item.name, item.target, width,
+                             item.assigned ? "(assigned)" : "", item.access);
+    return table;
+}
+
+namespace {
+
+struct PortsOptions {
+    std::string assign;
+    std::string unassign;
+    bool namesOnly = false;
+};
+
+// --assign or --unassign: the store changes only when the whole request is good.
+int ChangeAssignment(const PortsOptions& opt, CliContext& ctx) {
+    const std::string prefix = "tavelin-cli ports: ";
+    PortAssignments store;
+    try {
+        store = PortAssignments::Load();
+    } catch (const AssignmentError& e) {
+        ctx.err << prefix << e.what() << "\n";
+        return kExitFailed;
+    }
+    std::string name;
+    try {
+        if (!opt.assign.empty()) {
+            const auto assignment = ParseAssignment(opt.assign);
+            store.Assign(assignment);
+            name = assignment.name;
+        } else {
+            name = PortItemName(opt.unassign).value_or(opt.unassign);
+            store.Unassign(opt.unassign);
+        }
+    } catch (const AssignmentError& e) {
+        ctx.err << prefix << e.what() << "\n";
+        return kExitUsage;
+    }
+    try {
+        store.Save();
+    } catch (const AssignmentError& e) {
+        ctx.err << prefix << e.what() << "\n";
+        return kExitFailed;
+    }
+    const auto status = StatusOfItem(name, store);
+    ctx.out << fmt::format("{} goes to {}{}; may open: {}\n", status.name, status.target,
+                           status.assigned ? "" : " (its own device)", status.access);
+    return kExitOk;
+}
+
+int ListEverything(CliContext& ctx) {
+    PortAssignments store;
+    try {
+        store = PortAssignments::Load();
+    } catch (const AssignmentError& e) {
+        ctx.err << "tavelin-cli ports: " << e.what() << "\n";
+    }
+    std::vector<TargetStatus> items;
+    for (const auto& entry : tavelin::PortTable)
+        items.push_back(StatusOfItem(entry.Code == kUsbPortCode ? "USB" : entry.DeviceName, store));
+    ctx.out << AssignmentTable(items);
+    for (const auto& problem : store.Problems())
+        ctx.err << "tavelin-cli ports: passed over " << problem << "\n";
+    ctx.out << "\n" << PortTable(ListPorts());
+    std::string error;
+    auto queues = ListCupsQueues(error);
+    ctx.out << "\n" << CupsQueueTable(queues, error);
+    return kExitOk;
+}
+
+}  // namespace
+
 void AddPortsCommand(CLI::App& app, CliContext& ctx) {
+    auto opt = std::make_shared<PortsOptions>();
     auto* sub = app.add_subcommand(
         "ports",
-        "List the printer ports of this machine, whether you may open them, and the CUPS queues");
-    auto namesOnly = std::make_shared<bool>(false);
-    sub->add_flag("--names", *namesOnly,
+        "List where each port goes, the printer ports of this machine, whether you may open them, "
+        "and the CUPS queues; or assign a port");
+    auto* assign = sub->add_option(
+        "--assign", opt->assign,
+        "NAME=TARGET: make a port (LPT1, COM1-COM4, LPT2, USB) go to a device path or URI, in "
+        "this program and in the window");
+    sub->add_option("--unassign", opt->unassign, "NAME: give a port its own device back")
+        ->excludes(assign);
+    sub->add_flag("--names", opt->namesOnly,
                   "Print only what --port takes here, one a line (for shell completion)");
-    sub->callback([&ctx, namesOnly] {
+    sub->footer("Assignments are kept in $XDG_CONFIG_HOME/tavelin/ports.conf (~/.config/...), "
+                "over /etc/xdg/tavelin/ports.conf.");
+    sub->callback([&ctx, opt] {
         try {
-            std::string error;
-            if (*namesOnly) {
+            if (opt->namesOnly) {
                 // Completion stays quiet: without a CUPS server there are just no queues.
+                std::string error;
                 for (const auto& name : PortNames(ListPorts(), ListCupsQueues(error)))
                     ctx.out << name << "\n";
                 ctx.exitCode = kExitOk;
                 return;
             }
-            ctx.out << PortTable(ListPorts());
-            auto queues = ListCupsQueues(error);
-            ctx.out << "\n" << CupsQueueTable(queues, error);
-            ctx.exitCode = kExitOk;
+            ctx.exitCode = opt->assign.empty() && opt->unassign.empty()
+                               ? ListEverything(ctx)
+                               : ChangeAssignment(*opt, ctx);
         } catch (const std::exception& e) {
             ctx.err << "tavelin-cli ports: " << e.what() << "\n";
             ctx.exitCode = kExitFailed;

@@ -7,6 +7,7 @@
 #include <ostream>
 
 #include "job/printer_session.h"
+#include "port/port_assignments.h"
 #include "port/target_schemes.h"
 
 namespace tavelin::cli {
@@ -96,9 +97,18 @@ std::string TargetResultTable(const std::vector<TargetResult>& results) {
 
 bool TargetsOf(const std::vector<std::string>& ports, int baud, std::vector<PortChoice>& targets,
                CliContext& ctx, const std::string& prefix) {
+    PortAssignments assigned;
+    try {
+        assigned = PortAssignments::Load();
+    } catch (const AssignmentError& e) {
+        ctx.err << prefix << e.what() << "\n";
+        return false;
+    }
     std::map<std::string, std::string> seen;  // the printer, and the text that named it first
     for (const auto& p : ports) {
-        const auto printer = CanonicalTarget(p);
+        // A port item goes where it is assigned (tavelin-cli ports --assign).
+        const auto target = assigned.Resolve(p);
+        const auto printer = CanonicalTarget(target);
         if (const auto [at, fresh] = seen.emplace(printer, p); !fresh) {
             if (at->second == p)
                 ctx.err << prefix << "--port " << p
@@ -109,7 +119,7 @@ bool TargetsOf(const std::vector<std::string>& ports, int baud, std::vector<Port
                         << "): each printer takes the stream once\n";
             return false;
         }
-        targets.push_back(PortChoice{p, baud});
+        targets.push_back(PortChoice{target, baud});
     }
     return true;
 }

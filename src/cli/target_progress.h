@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cli/cli_context.h"
+#include "cli/stop_signals.h"
 #include "job/multi_target_send.h"
 
 namespace tavelin::cli {

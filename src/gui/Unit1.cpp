@@ -4,10 +4,12 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <algorithm>
 #include <vector>
 
 #include "font/font_catalog.h"
@@ -18,7 +20,9 @@
 #include "gui/modal_runner.h"
 #include "gui/outer_geometry.h"
 #include "gui/radio_group.h"
+#include "port/port_assignments.h"
 #include "port/port_codes.h"
+#include "port/target_status.h"
 #include "profiles/charset_profiles.h"
 #include "profiles/image_layout.h"
 #include "profiles/version.h"
@@ -40,10 +44,21 @@ QStringList PortCaptions() {
     return captions;
 }
 
-std::string DefaultPortTarget(int itemIndex) {
+std::string ItemName(int itemIndex) {
     const PortEntry* entry = PortEntryOf(PortCodeOf(itemIndex));
     if (!entry || entry->Code == kUsbPortCode) return "USB";
     return std::string(entry->DeviceName);
+}
+
+// Read at every command, so an assignment made meanwhile (here or by tavelin-cli) counts.
+std::string DefaultPortTarget(int itemIndex) {
+    return PortAssignments::Load().Resolve(ItemName(itemIndex));
+}
+
+// Each captioned radio button is as tall as its text, within the 24-pixel pitch of the rows: 17
+// pixels cut off the descenders ("g" of "(Big5)").
+int CaptionedRadioHeight(const QRadioButton& radio) {
+    return std::clamp(radio.sizeHint().height(), 17, 22);
 }
 
 }  // namespace
@@ -72,7 +87,10 @@ class TForm1::FrontEnd final : public JobFrontEnd {
 
     void SetStatus(const std::string& text) override {
         form_.Label1->setText(QString::fromStdString(text));
+        if (text == kStatusSending) form_.BeginSending();
     }
+
+    bool StopRequested() override { return form_.stopRequested_; }
 
     void RepaintNow() override {
         form_.Gauge->repaint();
@@ -126,7 +144,7 @@ class TForm1::CommandScope {
             form.rbBig5,           form.rbGB,           form.rbJapan,      form.Image2,
             form.rbKorean,         form.cbBig5FontSize, form.cbGBFontSize, form.cbJapanFontSize,
             form.cbKoreanFontSize, form.btDownload,     form.BitBtn1,      form.rdPort,
-            form.rdBaudRate};
+            form.rdBaudRate,       form.btPorts};
         for (QWidget* w : controls) {
             if (!w->isEnabled()) continue;
             w->setEnabled(false);
@@ -134,6 +152,7 @@ class TForm1::CommandScope {
         }
     }
     ~CommandScope() {
+        form_.EndSending();
         for (QWidget* w : disabled_) w->setEnabled(true);
         if (focus_) focus_->setFocus();
         form_.busy_ = false;
@@ -168,7 +187,9 @@ TForm1::TForm1(ModalRunner& modals, QWidget* parent)
     for (const auto& profile : Profiles) {
         auto* radio = new QRadioButton(QString::fromUtf8(profile.RadioCaption), this);
         radio->setObjectName(QString::fromUtf8(profile.RadioName));
-        radio->setGeometry(kRadioGeometry[static_cast<std::size_t>(profile.Index)]);
+        QRect place = kRadioGeometry[static_cast<std::size_t>(profile.Index)];
+        if (place.width() > place.height()) place.setHeight(CaptionedRadioHeight(*radio));
+        radio->setGeometry(place);
         radios[static_cast<std::size_t>(profile.Index)] = radio;
 
         auto* list = new QComboBox(this);
@@ -224,6 +245,14 @@ TForm1::TForm1(ModalRunner& modals, QWidget* parent)
 
     dlFont = new FontDialog(modals_, this);
 
+    // Beside Start and above Clear, where no other control sits.
+    btPorts = new QPushButton("Printer ports\u2026", this);
+    btPorts->setObjectName("btPorts");
+    btPorts->setGeometry(344, 112, 113, 28);
+    rdPort->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(rdPort, &QWidget::customContextMenuRequested, this, &TForm1::btPortsClick);
+    connect(btPorts, &QPushButton::clicked, this, &TForm1::btPortsClick);
+
     // Tab order: the shown size list, Start, the other size lists, the groups, Clear, the radios.
     QWidget* const order[] = {cbCountry,
                               cbBig5FontSize,
@@ -246,7 +275,8 @@ TForm1::TForm1(ModalRunner& modals, QWidget* parent)
                               rbBig5,
                               rbGB,
                               rbJapan,
-                              rbKorean};
+                              rbKorean,
+                              btPorts};
     for (std::size_t i = 1; i < std::size(order); ++i) setTabOrder(order[i - 1], order[i]);
     const QList<QRadioButton*> radioList(radios.begin(), radios.end());
     KeepOnlyCheckedTabStop(radioList);
@@ -276,6 +306,7 @@ TForm1::TForm1(ModalRunner& modals, QWidget* parent)
     connect(btDownload, &QPushButton::clicked, this, &TForm1::btDownloadClick);
     connect(BitBtn1, &QPushButton::clicked, this, &TForm1::BitBtn1Click);
 
+    RefreshPorts();
     resize(kOuterSize);
     CentreOnScreen(*this, kOuterSize);
 }
@@ -333,11 +364,43 @@ void TForm1::cbCountryChange() {
 }
 
 void TForm1::rdPortClick() {
-    const int index = rdPort->ItemIndex();
-    rdBaudRate->setVisible(index >= 1 && index <= 4);
+    // A serial line takes the baud rate, whether an item's own COM port or where it is assigned.
+    PortAssignments store;
+    try {
+        store = PortAssignments::Load();
+    } catch (const AssignmentError&) {
+        // The error shows when a command reads the file.
+    }
+    const auto status = StatusOfItem(ItemName(rdPort->ItemIndex()), store);
+    rdBaudRate->setVisible(status.serial);
+}
+
+void TForm1::RefreshPorts() {
+    PortAssignments store;
+    try {
+        store = PortAssignments::Load();
+    } catch (const AssignmentError& e) {
+        for (int i = 0; i < rdPort->Count(); ++i)
+            rdPort->Item(i)->setToolTip(QString::fromUtf8(e.what()));
+        return;
+    }
+    for (int i = 0; i < rdPort->Count(); ++i)
+        rdPort->Item(i)->setToolTip(PortItemTip(ItemName(i), store));
+    rdPortClick();
+}
+
+void TForm1::btPortsClick() {
+    if (busy_) return;
+    PortsDialog dialog(portSources_, this);
+    modals_.Exec(dialog);
+    RefreshPorts();
 }
 
 void TForm1::btDownloadClick() {
+    if (sending_) {
+        AskStop();
+        return;
+    }
     RunCommand([this] {
         const int index = cbCountry->currentIndex();
         // The size list's text is the window's own; the job takes the cell size it names.
@@ -359,16 +422,62 @@ void TForm1::BitBtn1Click() {
 void TForm1::RunCommand(const std::function<void()>& command) {
     if (busy_) return;
     QString failure;
+    QString stopped;
     {
         CommandScope scope(*this);
         try {
             command();
+        } catch (const SendStopped& e) {
+            stopped = QString::fromUtf8(e.what());
         } catch (const std::exception& e) {
             failure = QString::fromUtf8(e.what());
             if (failure.isEmpty()) failure = "The command failed.";
         }
     }
+    if (!stopped.isEmpty()) {
+        Label1->setText(QString::fromUtf8(kStatusDone.data(), kStatusDone.size()));
+        modals_.Message(
+            this, {stopped, "Stopped", QMessageBox::Warning, QMessageBox::Ok, QMessageBox::Ok});
+    }
     if (!failure.isEmpty()) ShowExceptionBox(modals_, this, failure);
+    if (closeWhenDone_) {
+        closeWhenDone_ = false;
+        close();
+    }
+}
+
+void TForm1::BeginSending() {
+    sending_ = true;
+    stopRequested_ = false;
+    btDownload->setText("Stop");
+    btDownload->setEnabled(true);
+    btDownload->setFocus();
+}
+
+void TForm1::EndSending() {
+    if (!sending_) return;
+    sending_ = false;
+    stopRequested_ = false;
+    btDownload->setText("Start");
+}
+
+bool TForm1::AskStop() {
+    if (stopRequested_) return true;
+    const auto answer = modals_.Message(
+        this, {"Stop sending? The printer keeps an incomplete font until it is cleared or sent "
+               "again.",
+               "Stop", QMessageBox::Question, QMessageBox::Yes | QMessageBox::No, QMessageBox::No});
+    // The send may have ended while the question was up.
+    if (answer == QMessageBox::Yes && sending_) stopRequested_ = true;
+    return stopRequested_;
+}
+
+void TForm1::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape && sending_) {
+        AskStop();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void TForm1::showEvent(QShowEvent* event) {
@@ -379,7 +488,9 @@ void TForm1::showEvent(QShowEvent* event) {
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
-    // A command holds the port open and waits in its own loop; it ends first.
+    // A command holds the port open and waits in its own loop; it ends first. A send can be
+    // stopped, and the window then closes once the port is.
+    if (sending_ && AskStop()) closeWhenDone_ = true;
     if (busy_)
         event->ignore();
     else

@@ -21,9 +21,18 @@ DownloadParts RealDownloadParts() {
         PrinterSession session(port, DownloadStreamLength(fields, std::int64_t(image.size())), &ui);
         session.ApplyBaudRate();
         TCom& com = session.Port();
-        SendFontImage(com, image, fields, ui.ProgressGauge(),
-                      [&com] { return com.PortKind == kUsbPortCode; });
-        session.Finish();
+        Gauge& gauge = ui.ProgressGauge();
+        // The gauge shows what the port took, never what was merely handed to it.
+        const auto taken = [&com] { return std::int64_t(com.BytesWritten()); };
+        const auto length = static_cast<std::int32_t>(image.size());
+        session.Send(
+            [&](ByteSinkRef sink) {
+                SendFontImage(
+                    sink, image, fields, gauge, [&com] { return com.PortKind == kUsbPortCode; },
+                    taken);
+            },
+            [&] { gauge.SetProgress(GaugeStepsTaken(fields, length, taken())); });
+        gauge.SetProgress(GaugeStepsTaken(fields, length, taken()));
     };
     parts.Measure = MeasureCoverage;
     parts.ServingFaces = ServingFacesLine;
@@ -86,8 +95,7 @@ std::optional<PreparedDownload> PrepareDownload(JobFrontEnd& ui, int profileInde
 void ClearOnPort(const PortChoice& port, JobFrontEnd* pump) {
     // No rate is set: a serial line runs at the rate its opening gave it.
     PrinterSession session(port, kClearCommandLength, pump);
-    SendClearCommand(session.Port());
-    session.Finish();
+    session.Send([](ByteSinkRef sink) { SendClearCommand(sink); });
 }
 
 }  // namespace

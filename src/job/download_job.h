@@ -85,6 +85,13 @@ class PortError : public std::runtime_error {
     std::int64_t total_ = 0;
 };
 
+// The user stopped the send: the port was closed at once, with BytesReached() of TotalBytes()
+// gone out.
+class SendStopped : public PortError {
+  public:
+    using PortError::PortError;
+};
+
 // A command started while another one still talks to the printer (a window stays live while
 // bytes go out, so a second click can arrive then).
 class CommandBusyError : public std::runtime_error {

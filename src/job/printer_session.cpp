@@ -16,10 +16,47 @@ std::string GroupedDigits(std::int64_t n) {
     return grouped;
 }
 
+namespace {
+
+// Thrown out of the port's waits and writes when a stop was asked; turned into SendStopped once
+// the port is closed.
+struct StopNow {};
+
+// The port, giving way to a stop request before each write.
+class StoppableSink {
+  public:
+    StoppableSink(TCom& com, JobFrontEnd* ui) : com_(com), ui_(ui) {}
+    bool WriteByte(std::uint8_t b) {
+        Check();
+        return com_.WriteByte(b);
+    }
+    bool WriteBuffer(std::uint8_t* p, int n) {
+        Check();
+        return com_.WriteBuffer(p, n);
+    }
+    bool WriteLine(const char* text) {
+        Check();
+        return com_.WriteLine(text);
+    }
+
+  private:
+    void Check() {
+        if (ui_ && ui_->StopRequested()) throw StopNow{};
+    }
+    TCom& com_;
+    JobFrontEnd* ui_;
+};
+
+}  // namespace
+
 PrinterSession::PrinterSession(const PortChoice& port, std::int64_t totalBytes, JobFrontEnd* ui)
-    : port_(port), total_(totalBytes) {
+    : port_(port), total_(totalBytes), ui_(ui) {
+    if (StopAsked()) Stopped();
     if (ui) {
-        com_.SetMessagePump([ui] { ui->PumpMessages(); });
+        com_.SetMessagePump([this] {
+            if (onProgress_) onProgress_();
+            ui_->PumpMessages();
+        });
         com_.SetStopRequest([ui] { return ui->StopRequested(); });
         com_.SetCredentialsPrompt(ui->Credentials());
     }
@@ -29,6 +66,8 @@ PrinterSession::PrinterSession(const PortChoice& port, std::int64_t totalBytes, 
     } catch (const PortStateError& e) {
         // A serial line that refused its settings while opening.
         Fail(0, e.what());
+    } catch (const StopNow&) {
+        Stopped();  // asked while the opening waited for the printer
     }
     if (!opened) Fail(0, "could not be opened");
 }
@@ -42,6 +81,28 @@ void PrinterSession::ApplyBaudRate() {
     }
 }
 
+void PrinterSession::Send(const std::function<void(ByteSinkRef)>& write,
+                          const std::function<void()>& onProgress) {
+    onProgress_ = onProgress;
+    try {
+        StoppableSink sink(com_, ui_);
+        write(sink);
+        Finish();
+    } catch (const StopNow&) {
+        Stopped();
+    }
+}
+
+void PrinterSession::Stopped() {
+    const auto reached = std::int64_t(com_.BytesWritten());
+    com_.ClosePort();  // at once; a print server's job is cancelled with it
+    throw SendStopped(
+        fmt::format("{}: stopped on request after {} of {} bytes. The printer keeps an incomplete "
+                    "font until it is cleared or sent again.",
+                    port_.target, GroupedDigits(reached), GroupedDigits(total_)),
+        reached, total_);
+}
+
 void PrinterSession::Finish() {
     // Writes that gave up may still have gone out since: what the device took is the verdict.
     const bool drained = com_.Finish();
@@ -52,6 +113,8 @@ void PrinterSession::Finish() {
 }
 
 void PrinterSession::Fail(std::int64_t reached, const std::string& fallbackReason) {
+    // A wait cut short by the stop signal is the stop, not a fault of the port.
+    if (StopAsked()) Stopped();
     const auto& failure = com_.FirstFailure();
     std::string what = failure ? failure->Describe() : fallbackReason;
     if (what.find(port_.target) == std::string::npos) what = port_.target + ": " + what;

@@ -2,6 +2,7 @@
 // One command's printer port, opened from the user's choice. Every way it can fail ends in a
 // PortError that names the port, says why and how far the bytes got.
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "job/download_job.h"
@@ -19,6 +20,10 @@ class PrinterSession {
     PrinterSession& operator=(const PrinterSession&) = delete;
 
     TCom& Port() { return com_; }
+    // Writes through `write` into a sink that gives way to a stop request, then finishes; a stop
+    // closes the port at once and throws SendStopped. `onProgress` runs whenever the port waits.
+    void Send(const std::function<void(ByteSinkRef)>& write,
+              const std::function<void()>& onProgress = {});
     // The chosen rate on a serial line (a serial: target's own rate wins); nothing elsewhere.
     void ApplyBaudRate();
     // Waits until the device has taken every byte, then closes it; throws PortError unless
@@ -27,9 +32,13 @@ class PrinterSession {
 
   private:
     [[noreturn]] void Fail(std::int64_t reached, const std::string& fallbackReason);
+    [[noreturn]] void Stopped();
+    bool StopAsked() { return ui_ && ui_->StopRequested(); }
 
     PortChoice port_;
     std::int64_t total_;
+    JobFrontEnd* ui_;
+    std::function<void()> onProgress_;
     TCom com_;
 };
 

@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "port/ascii_case.h"
+#include "port/target_schemes.h"
 #include "port/usb/usb_discovery.h"
 
 namespace tavelin {
@@ -27,21 +28,6 @@ std::uint8_t ParityCode(char parity) {
         default:
             return 0;
     }
-}
-
-// What a target text most likely is, before it opens: for the advice when it does not.
-DeviceClass GuessClass(std::string_view target) {
-    if (StartsWithNoCase(target, "serial:") || target.find("/tty") != std::string_view::npos)
-        return DeviceClass::Serial;
-    if (StartsWithNoCase(target, "parallel:") || target.starts_with("/dev/lp") ||
-        target.starts_with("/dev/parport"))
-        return DeviceClass::Parallel;
-    if (target.starts_with("/dev/usb/lp")) return DeviceClass::UsbPrinter;
-    if (StartsWithNoCase(target, "socket://")) return DeviceClass::Network;
-    if (StartsWithNoCase(target, "file:")) return DeviceClass::File;
-    if (StartsWithNoCase(target, "cups:") || StartsWithNoCase(target, "ipp://"))
-        return DeviceClass::PrintServer;
-    return DeviceClass::Other;
 }
 
 DeviceClass ClassOfKind(std::int32_t kind) {
@@ -164,7 +150,7 @@ bool TCom::OpenExtended(std::string_view target) {
     LptByteCount = 0;
     ResetForOpen(target);
     extended_ = true;
-    deviceClass_ = GuessClass(target);
+    deviceClass_ = GuessTargetClass(target);
     OpenedTarget opened;
     try {
         opened = platform_.devices.OpenTarget(target, credentials_);

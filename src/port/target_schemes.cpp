@@ -1,6 +1,7 @@
 #include "port/target_schemes.h"
 
 #include "port/ascii_case.h"
+#include "port/cups/cups_target.h"
 #include "port/port_codes.h"
 
 #include <algorithm>
@@ -50,6 +51,54 @@ bool LooksLikeUri(std::string_view target) {
 
 bool HasKnownScheme(std::string_view target) {
     return SchemeOf(target) != nullptr;
+}
+
+std::string TargetProblem(std::string_view target) {
+    if (std::any_of(target.begin(), target.end(),
+                    [](unsigned char c) { return std::iscntrl(c) != 0; }))
+        return "has a control character (a line break or a tab)";
+    if (const auto* scheme = SchemeOf(target)) {
+        if (target.size() == scheme->prefix.size())
+            return "names no device, host, queue or file: write it as " +
+                   std::string(scheme->usage);
+        if (StartsWithNoCase(target, "cups:") || StartsWithNoCase(target, "ipp://")) {
+            std::string error;
+            if (!ParseCupsTarget(target, error)) return error;
+        }
+        return {};
+    }
+    if (target.empty() || LooksLikeUri(target)) {
+        std::string help =
+            "is not a device or URI this program knows: use a device path such as /dev/ttyUSB0";
+        for (const auto& s : kSchemes) help += ", " + std::string(s.usage);
+        return help;
+    }
+    if (!target.starts_with('/')) return "is not an absolute device path such as /dev/ttyUSB0";
+    return {};
+}
+
+DeviceClass GuessTargetClass(std::string_view target) {
+    if (StartsWithNoCase(target, "serial:") || target.find("/tty") != std::string_view::npos)
+        return DeviceClass::Serial;
+    if (StartsWithNoCase(target, "parallel:") || target.starts_with("/dev/lp") ||
+        target.starts_with("/dev/parport"))
+        return DeviceClass::Parallel;
+    if (target.starts_with("/dev/usb/lp")) return DeviceClass::UsbPrinter;
+    if (StartsWithNoCase(target, "socket://")) return DeviceClass::Network;
+    if (StartsWithNoCase(target, "file:")) return DeviceClass::File;
+    if (StartsWithNoCase(target, "cups:") || StartsWithNoCase(target, "ipp://"))
+        return DeviceClass::PrintServer;
+    return DeviceClass::Other;
+}
+
+std::string NodeOfTarget(std::string_view target) {
+    for (std::string_view prefix : {"serial:", "parallel:"})
+        if (StartsWithNoCase(target, prefix)) {
+            const auto rest = target.substr(prefix.size());
+            return std::string(rest.substr(0, rest.find('?')));
+        }
+    if (SchemeOf(target) != nullptr || !target.starts_with('/')) return {};
+    return std::string(target);
 }
 
 std::string CanonicalTarget(std::string_view target) {

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <array>
 #include <stdexcept>
 
@@ -37,6 +38,16 @@ std::int64_t DownloadStreamLength(const FrameFields& fields, std::int64_t imageL
            1 + LineLength(kEndCommand);
 }
 
+int GaugeStepsTaken(const FrameFields& fields, std::int32_t imageLength, std::int64_t taken) {
+    const std::int64_t lead = 2 + std::int64_t(FormatHeaderLine(fields, imageLength).size());
+    const std::int32_t blocks = imageLength / kBlockSize;
+    // The gauge is full only once every byte, the end command too, was taken.
+    if (taken >= DownloadStreamLength(fields, imageLength)) return blocks + 1;
+    if (taken < lead || blocks == 0) return 0;
+    const std::int64_t whole = (taken - lead) / (kBlockSize + 1);
+    return static_cast<int>(std::min<std::int64_t>(whole, blocks - 1));
+}
+
 namespace {
 
 void SendXored(CountingSink& out, std::span<const std::uint8_t> bytes, std::uint8_t c) {
@@ -46,7 +57,8 @@ void SendXored(CountingSink& out, std::span<const std::uint8_t> bytes, std::uint
 }  // namespace
 
 SendResult SendFontImage(ByteSinkRef port, std::span<std::uint8_t> image, const FrameFields& fields,
-                         Gauge& gauge, const BlockInOneWrite& blockInOneWrite) {
+                         Gauge& gauge, const BlockInOneWrite& blockInOneWrite,
+                         const BytesTaken& taken) {
     // The header travels the lengths as 32-bit numbers; every image is far below that.
     const auto length = static_cast<std::int32_t>(image.size());
     const std::string header = FormatHeaderLine(fields, length);  // may throw: before any byte
@@ -58,6 +70,12 @@ SendResult SendFontImage(ByteSinkRef port, std::span<std::uint8_t> image, const 
     // A write that gives up is not the end: the port keeps its bytes and sends them in order
     // when the printer takes more, so every write is attempted and the port judges at the end.
     CountingSink out(port);
+    const auto step = [&] {
+        if (taken)
+            gauge.SetProgress(GaugeStepsTaken(fields, length, taken()));
+        else
+            gauge.AddProgress();
+    };
     out.Byte(kCarriageReturn);
     out.Byte(kCarriageReturn);
     gauge.SetMaxValue(blocks);
@@ -77,15 +95,15 @@ SendResult SendFontImage(ByteSinkRef port, std::span<std::uint8_t> image, const 
         } else {
             SendXored(out, block, c);
         }
-        gauge.AddProgress();
         out.Byte(c);
+        step();
     }
 
     auto rest = image.subspan(std::size_t(blocks) * kBlockSize, std::size_t(tail));
     const std::uint8_t c = CheckByteOf(rest);
     SendXored(out, rest, c);
     out.Byte(c);
-    gauge.AddProgress();
+    step();
     out.Line(kEndCommand);
     result.BytesSent = out.Sent();
     result.RefusedWrites = out.Refused();

@@ -39,11 +39,20 @@ std::int64_t DownloadStreamLength(const FrameFields& fields, std::int64_t imageL
 // port); the block is then XORed in place in `image` and written with one WriteBuffer.
 using BlockInOneWrite = std::function<bool()>;
 
+// How many bytes of the stream the port has taken so far.
+using BytesTaken = std::function<std::int64_t()>;
+
 // Writes the whole download stream, attempting every write even after one gave up; the result
 // counts the bytes of writes that succeeded and the writes refused. The gauge runs from 0 to
-// the block count, one step per block and one for the tail.
+// the block count, one step per block and one for the tail: a step counts once its last byte
+// was written, or, given `taken`, once the port took it.
 SendResult SendFontImage(ByteSinkRef port, std::span<std::uint8_t> image, const FrameFields& fields,
-                         Gauge& gauge, const BlockInOneWrite& blockInOneWrite);
+                         Gauge& gauge, const BlockInOneWrite& blockInOneWrite,
+                         const BytesTaken& taken = {});
+
+// The gauge steps of SendFontImage whose every byte lies within the first `taken` bytes; the
+// last step only once the port took the whole stream.
+int GaugeStepsTaken(const FrameFields& fields, std::int32_t imageLength, std::int64_t taken);
 
 // XOR of the bytes, from 00.
 std::uint8_t CheckByteOf(std::span<const std::uint8_t> bytes);

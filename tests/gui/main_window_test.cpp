@@ -127,11 +127,38 @@ class MainWindowTest : public QObject {
         ShowForm();
         auto* widget = form_->findChild<QWidget*>(name);
         QVERIFY2(widget, qPrintable(name));
-        QCOMPARE(widget->geometry(), geometry);
+        auto* radio = qobject_cast<QRadioButton*>(widget);
+        if (radio && geometry.width() > geometry.height()) {
+            // A captioned radio button is as tall as its text needs (see the descender test),
+            // and no taller than the gap to the next control.
+            QCOMPARE(widget->pos(), geometry.topLeft());
+            QCOMPARE(widget->width(), geometry.width());
+            QVERIFY(widget->height() >= 17 && widget->height() <= 22);
+        } else {
+            QCOMPARE(widget->geometry(), geometry);
+        }
         QCOMPARE(widget->font().family(), QString("Arial"));
         QCOMPARE(widget->font().pixelSize(), 16);
         if (auto* button = qobject_cast<QAbstractButton*>(widget)) QCOMPARE(button->text(), text);
         if (auto* group = qobject_cast<QGroupBox*>(widget)) QCOMPARE(group->title(), text);
+    }
+
+    // The "g" of "(Big5)" and the "p" of "Simplified" reach below the line; a button too low
+    // for its text cuts them off at its bottom edge.
+    void captionsKeepTheirDescenders() {
+        ShowForm();
+        for (QRadioButton* radio : {form_->rbBig5, form_->rbGB}) {
+            const QImage shot = radio->grab().toImage();
+            int lowestInk = -1;
+            for (int y = 0; y < shot.height(); ++y)
+                for (int x = shot.width() / 2; x < shot.width(); ++x)
+                    if (qGray(shot.pixel(x, y)) < 100) lowestInk = y;
+            QVERIFY2(lowestInk > 0, qPrintable(radio->objectName()));
+            QVERIFY2(
+                lowestInk < shot.height() - 1,
+                qPrintable(
+                    QString("%1: ink on its last row %2").arg(radio->objectName()).arg(lowestInk)));
+        }
     }
 
     void statusLineIsNeverCovered() {
@@ -178,8 +205,10 @@ class MainWindowTest : public QObject {
         QVERIFY(QTest::qWaitForWindowActive(form_.get()));
         QTRY_COMPARE(QApplication::focusWidget(), form_->cbBig5FontSize);
         // Hidden lists and groups are skipped; of each radio set only the selected item stops.
-        const QList<QWidget*> expected = {form_->btDownload, form_->rdPort->Item(0), form_->BitBtn1,
-                                          form_->rbBig5, form_->cbBig5FontSize};
+        // "Printer ports…" comes last, after the specified controls.
+        const QList<QWidget*> expected = {form_->btDownload, form_->rdPort->Item(0),
+                                          form_->BitBtn1,    form_->rbBig5,
+                                          form_->btPorts,    form_->cbBig5FontSize};
         for (QWidget* next : expected) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             QCOMPARE(QApplication::focusWidget(), next);
@@ -191,7 +220,8 @@ class MainWindowTest : public QObject {
         form_->cbKoreanFontSize->setFocus();
         const QList<QWidget*> then = {form_->rdPort->Item(3), form_->rdBaudRate->Item(3),
                                       form_->BitBtn1,         form_->rbKorean,
-                                      form_->btDownload,      form_->cbKoreanFontSize};
+                                      form_->btPorts,         form_->btDownload,
+                                      form_->cbKoreanFontSize};
         for (QWidget* next : then) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             QCOMPARE(QApplication::focusWidget(), next);

@@ -5,6 +5,7 @@
 #include "memory_sink.h"
 #include "scripted_front_end.h"
 #include "stream/stream_decoder.h"
+#include "tcp_listener.h"
 
 namespace tavelin {
 namespace {
@@ -189,6 +190,27 @@ TEST(DownloadJob, AFontLackingOnePercentIsSentOnlyWithConsent) {
         EXPECT_EQ(parts.renders, c.sent ? 1 : 0);
         EXPECT_EQ(parts.sends, c.sent ? 1 : 0);
     }
+}
+
+}  // namespace
+}  // namespace tavelin
+
+namespace tavelin {
+namespace {
+
+// A printer that drops the line after 80,000 bytes of a 990,623-byte Big5 download: the gauge
+// stays near where it stopped, not at 100 %.
+TEST(DownloadJobGauge, AFailedSendLeavesTheGaugeWhereThePrinterStopped) {
+    testing::TcpListener printer(testing::TcpListener::Mode::ResetAfter, 80'000);
+    ScriptedFrontEnd ui;
+    DownloadParts parts = RealDownloadParts();
+    parts.Render = [](const CharsetProfile& p, int cell, const ChosenFont&, Gauge&) {
+        return testing::PatternRendering(p, cell);
+    };
+    const PortChoice port{"socket://127.0.0.1:" + std::to_string(printer.Port()), 115200};
+    EXPECT_THROW(RunDownloadJob(ui, 0, 24, port, parts), PortError);
+    EXPECT_GT(ui.gauge.Progress(), 0);
+    EXPECT_LT(ui.gauge.Percent(), 30) << ui.gauge.Progress() << " of " << ui.gauge.MaxValue();
 }
 
 }  // namespace

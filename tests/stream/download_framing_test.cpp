@@ -189,3 +189,37 @@ TEST(DownloadFraming, AnUnknownLetterIsRefusedBeforeAnyByte) {
 
 }  // namespace
 }  // namespace tavelin
+
+namespace tavelin {
+namespace {
+
+// A step counts only once its last byte, the check byte, is among the bytes the port took, and
+// the gauge is full only once the whole stream is.
+TEST(DownloadFraming, GaugeStepsCountOnlyWhatThePortTook) {
+    const FrameFields fields{'C', 1, 24, 0};
+    const std::int32_t image = 2500;  // two blocks and a tail of 500
+    const std::int64_t lead = 2 + std::int64_t(FormatHeaderLine(fields, image).size());
+    const std::int64_t total = DownloadStreamLength(fields, image);
+    const struct {
+        std::int64_t taken;
+        int steps;
+    } cases[] = {
+        {0, 0},           {lead + 1000, 0},  // the first block without its check byte
+        {lead + 1001, 1}, {lead + 2001, 1},
+        {lead + 2002, 1},  // both blocks, but not the tail: not full yet
+        {total - 1, 1},   {total, 3},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(GaugeStepsTaken(fields, image, c.taken), c.steps) << c.taken;
+
+    // Driven by a port that took only the lead and one block, the gauge stays at one step.
+    std::vector<std::uint8_t> bytes(image, 0x33);
+    testing::MemorySink sink;
+    Gauge gauge;
+    SendFontImage(sink, bytes, fields, gauge, {}, [&] { return lead + 1001; });
+    EXPECT_EQ(gauge.MaxValue(), 2);
+    EXPECT_EQ(gauge.Progress(), 1);
+}
+
+}  // namespace
+}  // namespace tavelin
