@@ -1,4 +1,5 @@
 // The desktop program: the main window, until it is closed.
+#include <csignal>
 #include <QApplication>
 #include <exception>
 
@@ -29,6 +30,8 @@ class TApplication final : public QApplication {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // A printer or reader that goes away is reported by the port, not a silent death.
+    std::signal(SIGPIPE, SIG_IGN);
     tavelin::gui::QtModalRunner modals;
     TApplication app(argc, argv, modals);
     app.setApplicationName(tavelin::gui::kApplicationTitle);

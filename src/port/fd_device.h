@@ -60,6 +60,8 @@ class FdDevice : public Device {
     void Note(int error) { lastError_ = error; }
     SysCalls& sys() { return sys_; }
     int fd() const { return fd_.get(); }
+    // The descriptor, for a device that closes it itself; writes fail after.
+    UniqueFd TakeFd() { return std::move(fd_); }
 
   private:
     // Hands kept bytes to the system until it stops taking them.

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <array>
 #include <stdexcept>
 
@@ -34,6 +35,19 @@ std::int64_t DownloadStreamLength(const FrameFields& fields, std::int64_t imageL
     std::int64_t blocks = imageLength / kBlockSize;
     return 2 + std::int64_t(header.size()) + blocks * (kBlockSize + 1) + imageLength % kBlockSize +
            1 + LineLength(kEndCommand);
+}
+
+std::int64_t LongestDownloadStreamLength() {
+    std::int64_t longest = 0;
+    for (const auto& profile : Profiles)
+        for (auto item : profile.SizeList) {
+            const int cell = CellSizeOf(item);
+            if (cell <= 0) continue;
+            const FrameFields fields{profile.Letter, 8, cell,
+                                     std::int32_t(DoubleByteLengthOf(profile, cell))};
+            longest = std::max(longest, DownloadStreamLength(fields, ImageLengthOf(profile, cell)));
+        }
+    return longest;
 }
 
 namespace {

@@ -1,6 +1,7 @@
 #include "stream/glyph_sheet.h"
 
 #include <png.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -11,6 +12,8 @@
 #include <stdexcept>
 #include <vector>
 
+#include "io/io_error.h"
+#include "io/output_file.h"
 #include "profiles/glyph_order.h"
 
 namespace tavelin {
@@ -153,7 +156,28 @@ void OnPngWarning(png_structp, png_const_charp) {}
 
 // libpng reports errors by a long jump, which must not cross C++ frames with destructors:
 // this frame owns nothing but the PNG structures.
-bool WritePng(std::FILE* file, const Layout& layout, std::span<const std::uint8_t> image,
+struct PngOutput {
+    int fd;
+    int error = 0;
+};
+
+// Owns nothing: libpng may jump out of it.
+void WriteToFd(png_structp png, png_bytep data, png_size_t size) {
+    auto* out = static_cast<PngOutput*>(png_get_io_ptr(png));
+    while (size > 0) {
+        const ssize_t n = ::write(out->fd, data, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            out->error = n < 0 ? errno : EIO;
+            png_error(png, "write failed");
+        }
+        data += n;
+        size -= static_cast<png_size_t>(n);
+    }
+}
+void FlushNothing(png_structp) {}
+
+bool WritePng(PngOutput* file, const Layout& layout, std::span<const std::uint8_t> image,
               std::uint8_t* row, std::string* error) {
     png_structp png =
         png_create_write_struct(PNG_LIBPNG_VER_STRING, error, OnPngError, OnPngWarning);
@@ -163,7 +187,7 @@ bool WritePng(std::FILE* file, const Layout& layout, std::span<const std::uint8_
         png_destroy_write_struct(&png, &info);
         return false;
     }
-    png_init_io(png, file);
+    png_set_write_fn(png, file, WriteToFd, FlushNothing);
     png_set_IHDR(png, info, static_cast<png_uint_32>(layout.width),
                  static_cast<png_uint_32>(layout.height), 2, PNG_COLOR_TYPE_PALETTE,
                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
@@ -201,18 +225,17 @@ void WriteGlyphSheet(const std::string& path, std::span<const std::uint8_t> imag
                                     std::to_string(cellSize) + "x" + std::to_string(cellSize) +
                                     " image holds " + std::to_string(need));
     Layout layout = MakeLayout(profile, cellSize, options.scale);
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file)
-        throw std::runtime_error("cannot write the glyph sheet " + path + ": " +
-                                 std::strerror(errno));
-    std::vector<std::uint8_t> row(static_cast<std::size_t>(layout.width));
-    std::string error;
-    bool written = WritePng(file, layout, image, row.data(), &error);
-    bool closed = std::fclose(file) == 0;
-    if (!written || !closed) {
-        std::remove(path.c_str());
-        throw std::runtime_error("cannot write the glyph sheet " + path + ": " +
-                                 (error.empty() ? std::strerror(errno) : error));
+    try {
+        OutputFile out(path);
+        PngOutput file{out.Fd()};
+        std::vector<std::uint8_t> row(static_cast<std::size_t>(layout.width));
+        std::string error;
+        if (!WritePng(&file, layout, image, row.data(), &error))
+            throw FileError(file.error != 0 ? file.error : EIO, path,
+                            file.error != 0 ? FileErrorReason(file.error) : error);
+        out.Commit();
+    } catch (const FileError& e) {
+        throw std::runtime_error("cannot write the glyph sheet " + std::string(e.what()));
     }
 }
 
