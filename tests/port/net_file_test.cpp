@@ -124,7 +124,9 @@ TEST(File, MissingFolderAndFullDiskAreReported) {
         ASSERT_TRUE(com.FirstFailure().has_value());
         EXPECT_EQ(com.FirstFailure().value().offset, 100u);
         EXPECT_EQ(com.FirstFailure().value().reason, "is full after 100 bytes");
-        EXPECT_EQ(ReadBytes(dir / "full.bin").size(), 100u);
+        // Nothing half-written takes the name; no file of ours is left behind.
+        EXPECT_FALSE(std::filesystem::exists(dir / "full.bin"));
+        EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
     }
 }
 
