@@ -12,8 +12,8 @@
 namespace tavelin::testing {
 
 struct ChildOptions {
-    int out = -1;                   // the child's stdout; -1 leaves the test's
-    std::string errFile = {};       // where its stderr goes; empty leaves the test's
+    int out = -1;              // the child's stdout; -1 leaves the test's
+    std::string errFile = {};  // where its stderr goes; empty leaves the test's
     rlim_t fileSizeLimit = RLIM_INFINITY;
 };
 

@@ -1,7 +1,7 @@
 // What only a whole process shows: pipes whose reader leaves, FIFOs, two writers of one file,
 // a file size limit that stops a write half-way, a font cut short while it is drawn.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <chrono>
@@ -20,11 +20,10 @@ using testing::Child;
 using testing::ReadBytes;
 using testing::TempDir;
 
-const std::vector<std::string> kGbDownload = {"download", "--charset", "gb",  "--size",
+const std::vector<std::string> kGbDownload = {"download", "--charset", "gb",     "--size",
                                               "16",       "--font",    "Unifont"};
 
-std::vector<std::string> With(std::vector<std::string> args,
-                              const std::vector<std::string>& more) {
+std::vector<std::string> With(std::vector<std::string> args, const std::vector<std::string>& more) {
     args.insert(args.end(), more.begin(), more.end());
     return args;
 }

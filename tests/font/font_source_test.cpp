@@ -31,8 +31,7 @@ TEST(FontSource, WhatIsNoRegularFileIsRefusedBeforeItIsRead) {
                 open(path);
                 ADD_FAILURE() << "opened";
             } catch (const FontError& e) {
-                EXPECT_NE(std::string(e.what()).find(path.string()), std::string::npos)
-                    << e.what();
+                EXPECT_NE(std::string(e.what()).find(path.string()), std::string::npos) << e.what();
             }
         }
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));

@@ -83,20 +83,21 @@ TEST(Socket, RefusedConnectionSaysWhatToCheck) {
                   "9100)?");
 }
 
-TEST(File, CreatedOrEmptiedThenWritten) {
+TEST(File, ReplacedOnceTheStreamIsWhole) {
     TempDir dir;
     const auto file = dir / "font.bin";
-    WriteText(file, std::string(5000, 'z'));  // longer than what follows
     for (const auto& target : {"file:" + file.string(), "file://" + file.string()}) {
+        WriteText(file, std::string(5000, 'z'));  // longer than what follows
         RealPlatform real;
         TCom com(real.platform);
         ASSERT_TRUE(com.OpenTarget(target, kFactor));
         EXPECT_EQ(com.PortKind, kFileKind);
         EXPECT_TRUE(com.WriteLine("~X5"));
         EXPECT_TRUE(com.WriteByte(0));
+        EXPECT_EQ(ReadBytes(file).size(), 5000u);  // the old file until the stream is whole
         EXPECT_TRUE(com.Finish());
-        com.ClosePort();
         EXPECT_EQ(ReadBytes(file), (std::vector<std::uint8_t>{'~', 'X', '5', 13, 10, 0}));
+        com.ClosePort();
     }
 }
 

@@ -9,21 +9,11 @@
 #include <thread>
 #include <vector>
 
+#include "scratch_dir.h"
+
 namespace tavelin::testing {
 
-// A fresh folder, removed with everything in it at the end.
-class TempDir {
-  public:
-    TempDir();
-    ~TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const std::filesystem::path& path() const { return path_; }
-    std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
-
-  private:
-    std::filesystem::path path_;
-};
+using TempDir = ScratchDir;
 
 void WriteText(const std::filesystem::path& file, const std::string& text);
 std::vector<std::uint8_t> ReadBytes(const std::filesystem::path& file);

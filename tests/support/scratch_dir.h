@@ -1,6 +1,5 @@
 #pragma once
-// A fresh folder under /tmp, removed with everything in it at the end; for tests of layers
-// below the port, whose test helpers they do not link.
+// A fresh folder under /tmp, removed with everything in it at the end.
 #include <stdlib.h>
 
 #include <filesystem>
