@@ -13,14 +13,16 @@
 
 namespace {
 
+// Never destroyed: the exit handler that removes the file runs after static destructors.
 const std::string& FontPath() {
-    static const std::string path = [] {
-        auto file = std::filesystem::temp_directory_path() /
-                    ("tavelin-font-fuzz-" + std::to_string(getpid()) + ".ttf");
+    static const auto* path = [] {
+        auto* file = new std::string((std::filesystem::temp_directory_path() /
+                                      ("tavelin-font-fuzz-" + std::to_string(getpid()) + ".ttf"))
+                                         .string());
         std::atexit([] { std::filesystem::remove(FontPath()); });
-        return file.string();
+        return file;
     }();
-    return path;
+    return *path;
 }
 
 }  // namespace

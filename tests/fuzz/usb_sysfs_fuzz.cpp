@@ -16,9 +16,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// Never destroyed: the exit handler that removes the tree runs after static destructors.
 const fs::path& Tree() {
-    static const fs::path root = [] {
-        auto dir = fs::temp_directory_path() / ("tavelin-usb-fuzz-" + std::to_string(getpid()));
+    static const auto* root = [] {
+        auto* made = new fs::path(fs::temp_directory_path() /
+                                  ("tavelin-usb-fuzz-" + std::to_string(getpid())));
+        const auto& dir = *made;
         const auto dev = dir / "sys/devices/usb1/1-1";
         const auto iface = dev / "1-1:1.0";
         fs::create_directories(iface / "usbmisc/lp0");
@@ -28,9 +31,9 @@ const fs::path& Tree() {
         fs::create_symlink(iface / "usbmisc/lp0", dir / "sys/class/usbmisc/lp0");
         std::ofstream(dir / "dev/usb/lp0").put('\0');
         std::atexit([] { fs::remove_all(Tree()); });
-        return dir;
+        return made;
     }();
-    return root;
+    return *root;
 }
 
 std::string NextLine(std::string& rest) {
