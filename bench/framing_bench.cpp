@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "profiles/charset_profiles.h"
+#include "profiles/image_layout.h"
 #include "stream/download_framing.h"
 #include "stream/stream_decoder.h"
 
@@ -22,12 +23,12 @@ struct NullPort {
 const CharsetProfile& kBig5 = ProfileByIndex(0);
 
 std::vector<std::uint8_t> Image() {
-    std::vector<std::uint8_t> image(std::size_t(ImageLengthOf(kBig5, 24)));
+    std::vector<std::uint8_t> image(std::size_t(ImageLayoutOf(kBig5, 24).ImageLength));
     for (std::size_t i = 0; i < image.size(); ++i) image[i] = std::uint8_t(i * 131 + i / 977);
     return image;
 }
 
-const FrameFields kFields{'C', 1, 24, std::int32_t(DoubleByteLengthOf(kBig5, 24))};
+const FrameFields kFields{'C', 1, 24, std::int32_t(ImageLayoutOf(kBig5, 24).DoubleByteLength)};
 
 void BM_SendFontImage(benchmark::State& state) {
     const bool oneWritePerBlock = state.range(0) != 0;

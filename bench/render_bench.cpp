@@ -14,6 +14,7 @@
 #include "font/render_font_image.h"
 #include "profiles/charset_profiles.h"
 #include "profiles/glyph_order.h"
+#include "profiles/image_layout.h"
 
 namespace {
 
@@ -63,7 +64,7 @@ void BM_PlainFreeTypeLoop(benchmark::State& state) {
 
     for (auto _ : state) {
         std::vector<std::uint8_t> image;
-        image.reserve(static_cast<std::size_t>(ImageLengthOf(profile, kCell)));
+        image.reserve(static_cast<std::size_t>(ImageLayoutOf(profile, kCell).ImageLength));
         for (const auto& pass : profile.Passes())
             for (int lead = pass.LeadFirst; lead <= pass.LeadLast; ++lead)
                 for (int trail = pass.TrailFirst; trail <= pass.TrailLast; ++trail) {

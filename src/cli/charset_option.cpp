@@ -2,6 +2,9 @@
 
 #include <CLI/CLI.hpp>
 #include <stdexcept>
+#include <vector>
+
+#include "profiles/image_layout.h"
 
 namespace tavelin::cli {
 
@@ -22,7 +25,7 @@ void AddCharsetOptions(CLI::App& sub, std::string& charset, int& size) {
         ->required()
         ->check(CLI::IsMember(CharsetOptionNames()));
     sub.add_option("--size", size, "Glyph size in dots")
-        ->check(CLI::IsMember({16, 24}))
+        ->check(CLI::IsMember(std::vector<int>(kCellSizes.begin(), kCellSizes.end())))
         ->capture_default_str();
 }
 

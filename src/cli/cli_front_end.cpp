@@ -20,11 +20,11 @@ void CliFrontEnd::ShowError(const std::string& text) {
 void CliFrontEnd::SetStatus(const std::string& text) {
     progress_.End(true);
     if (text == kStatusRendering && profile_)
-        progress_.Begin(text, RenderingPlan(*profile_));
+        progress_.Begin(text, RenderingPlan(ImageLayoutOf(*profile_, cellSize_)));
     else if (text == kStatusSending && severalTargets_)
         ctx_.err << text << "\n";
     else if (text == kStatusSending && profile_)
-        progress_.Begin(text, SendingPlan(ImageLengthOf(*profile_, cellSize_)));
+        progress_.Begin(text, SendingPlan(ImageLayoutOf(*profile_, cellSize_).ImageLength));
 }
 
 void CliFrontEnd::RepaintNow() {

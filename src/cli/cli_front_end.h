@@ -3,7 +3,7 @@
 #include <optional>
 
 #include "cli/cli_context.h"
-#include "cli/cli_progress.h"
+#include "cli/console_progress.h"
 #include "job/download_job.h"
 
 namespace tavelin::cli {
@@ -38,7 +38,7 @@ class CliFrontEnd : public JobFrontEnd {
     const CharsetProfile* profile_ = nullptr;
     int cellSize_ = 0;
     bool severalTargets_ = false;
-    CliProgress progress_;
+    ConsoleProgress progress_;
 };
 
 }  // namespace tavelin::cli

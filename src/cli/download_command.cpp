@@ -12,6 +12,7 @@
 #include "font/font_error.h"
 #include "job/download_job.h"
 #include "job/multi_target_send.h"
+#include "profiles/image_layout.h"
 
 namespace tavelin::cli {
 
@@ -37,15 +38,14 @@ int RunDownload(const DownloadOptions& opt, CliContext& ctx) {
 
     CliFrontEnd ui(ctx, opt.fontId, resolved->font);
     try {
-        const auto& sizeItem = profile.SizeList[opt.size == 16 ? 0 : 1];
         if (targets.size() > 1) {
             ui.SendToSeveralTargets();
             TargetProgressLines lines(ctx.err, ctx.errIsTerminal, opt.ports);
-            auto sent = RunDownloadToTargets(ui, profile.Index, sizeItem, targets, lines);
+            auto sent = RunDownloadToTargets(ui, profile.Index, opt.size, targets, lines);
             if (sent.outcome != JobOutcome::Finished) return kExitFailed;
             return ReportTargets(sent.targets, ctx, prefix);
         }
-        switch (RunDownloadJob(ui, profile.Index, sizeItem, targets.front())) {
+        switch (RunDownloadJob(ui, profile.Index, opt.size, targets.front())) {
             case JobOutcome::Finished:
                 return kExitOk;
             case JobOutcome::FontRefused:
@@ -72,7 +72,7 @@ void AddDownloadCommand(CLI::App& app, CliContext& ctx) {
     AddCharsetOptions(*sub, opt->charset, opt->size);
     AddFontOptions(*sub, opt->font);
     sub->add_option("--font-id", opt->fontId, "The printer's font slot")
-        ->check(CLI::Range(1, 8))
+        ->check(CLI::Range(kFirstFontId, kLastFontId))
         ->capture_default_str();
     sub->add_option("--port", opt->ports, kPortOptionHelp)
         ->required()

@@ -7,13 +7,14 @@
 
 #include "cli/charset_option.h"
 #include "cli/cli_context.h"
-#include "cli/console_gauge.h"
+#include "cli/console_progress.h"
 #include "cli/font_option.h"
 #include "font/font_catalog.h"
 #include "font/font_error.h"
 #include "font/render_font_image.h"
 #include "io/io_error.h"
 #include "io/output_file.h"
+#include "profiles/image_layout.h"
 #include "stream/glyph_sheet.h"
 
 namespace tavelin::cli {
@@ -27,16 +28,6 @@ struct RenderOptions {
     std::string output;
     std::string preview;
 };
-
-std::vector<std::string> StepNames(const CharsetProfile& profile) {
-    std::vector<std::string> steps;
-    for (const auto& pass : profile.Passes())
-        steps.push_back(
-            fmt::format("{} {:02X}-{:02X}", profile.Name, pass.LeadFirst, pass.LeadLast));
-    steps.emplace_back(profile.SingleBytePass == SingleByteLoop::AddKanaGlyphs ? "ASCII + kana"
-                                                                               : "ASCII");
-    return steps;
-}
 
 int RunRender(const RenderOptions& opt, CliContext& ctx) {
     const auto& profile = ProfileForOption(opt.charset);
@@ -61,16 +52,18 @@ int RunRender(const RenderOptions& opt, CliContext& ctx) {
         return kExitFailed;
     }
 
-    ConsoleGauge gauge(ctx.err, ctx.errIsTerminal, StepNames(profile));
+    ConsoleProgress progress(ctx.err, ctx.errIsTerminal);
+    progress.Begin(fmt::format("Rendering {} {}x{}", profile.Name, opt.size, opt.size),
+                   RenderingPlan(ImageLayoutOf(profile, opt.size)));
     RenderResult result;
     try {
-        result = RenderFontImage(profile, opt.size, font, gauge);
+        result = RenderFontImage(profile, opt.size, font, progress);
     } catch (const FontError& e) {
-        gauge.Finish();
+        progress.End(false);
         ctx.err << prefix << e.what() << "\n";
         return kExitUsage;
     }
-    gauge.Finish();
+    progress.End(true);
 
     auto bytes = result.image.Bytes();
     try {

@@ -6,6 +6,7 @@
 #include "cli/cli_context.h"
 #include "io/input_file.h"
 #include "io/io_error.h"
+#include "profiles/image_layout.h"
 #include "stream/download_framing.h"
 #include "stream/glyph_sheet.h"
 #include "stream/stream_decoder.h"
@@ -27,14 +28,15 @@ void Report(const DecodedStream& d, std::ostream& out) {
         out << fmt::format("font ID         {}\n", d.FontId);
         out << fmt::format("cell            {}x{}\n", d.CellWidth, d.CellHeight);
         out << fmt::format("double-byte     {} bytes\n", d.DoubleByteLength);
-        out << fmt::format("total           {} bytes: {} blocks of 1000 and a {}-byte tail\n",
-                           d.TotalLength, d.TotalLength / 1000, d.TotalLength % 1000);
+        out << fmt::format("total           {} bytes: {} blocks of {} and a {}-byte tail\n",
+                           d.TotalLength, d.TotalLength / kBlockSize, kBlockSize,
+                           d.TotalLength % kBlockSize);
     }
 }
 
 // The glyphs as the printer would store them; what never arrived shows blank.
 bool WriteSheet(const DecodedStream& d, const std::string& path, CliContext& ctx) {
-    if (!d.HeaderRead || (d.CellWidth != 16 && d.CellWidth != 24) || d.CellHeight != d.CellWidth) {
+    if (!d.CellIsPrinters()) {
         ctx.err << fmt::format(
             "tavelin-cli inspect: no glyph sheet: the header names no cell to "
             "draw\n");
@@ -42,7 +44,7 @@ bool WriteSheet(const DecodedStream& d, const std::string& path, CliContext& ctx
     }
     const int cell = static_cast<int>(d.CellWidth);
     std::vector<std::uint8_t> image(d.Image.Bytes().begin(), d.Image.Bytes().end());
-    image.resize(std::size_t(ImageLengthOf(*d.Profile, cell)));
+    image.resize(std::size_t(ImageLayoutOf(*d.Profile, cell).ImageLength));
     try {
         WriteGlyphSheet(path, image, *d.Profile, cell);
     } catch (const std::exception& e) {

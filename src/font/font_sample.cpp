@@ -4,6 +4,7 @@
 #include "font/Unit2.h"
 #include "font/font_catalog.h"
 #include "font/glyph_operations.h"
+#include "profiles/image_layout.h"
 
 namespace tavelin {
 
@@ -34,16 +35,17 @@ SampleBits DrawSample(const CharsetProfile& profile, const ChosenFont& font, int
             singles.emplace_back(text.substr(i, 1));
         }
     }
+    const CellLayout at = CellLayoutOf(cellSize);
     SampleBits sample;
     sample.height = cellSize;
-    sample.width = static_cast<int>(doubles.size()) * cellSize +
-                   static_cast<int>(singles.size()) * (cellSize - 8);
+    sample.width = static_cast<int>(doubles.size()) * at.FullWidth +
+                   static_cast<int>(singles.size()) * at.HalfWidth;
     sample.rows.assign(static_cast<std::size_t>(sample.width / 8 * cellSize), 0);
 
     GlyphCell cell;
     cell.faceName = font.face;
     cell.style = font.style;
-    std::vector<std::uint8_t> glyph(static_cast<std::size_t>(cellSize * cellSize / 8));
+    std::vector<std::uint8_t> glyph(static_cast<std::size_t>(at.FullGlyphBytes));
     int x = 0;
     auto place = [&](const std::string& code) {
         if (IsMissing(DrawGlyphRows(cell, code, glyph.data()))) ++sample.missing;
@@ -54,10 +56,10 @@ SampleBits DrawSample(const CharsetProfile& profile, const ChosenFont& font, int
                     glyph[static_cast<std::size_t>(y * rowBytes + b)];
         x += cell.Width();
     };
-    SetGlyphCellSize(cell, cellSize, cellSize);
+    SetGlyphCellSize(cell, at.FullWidth, cellSize);
     SelectCellFontCharset(cell, cellSize, font);
     for (const auto& code : doubles) place(code);
-    SetGlyphCellSize(cell, cellSize - 8, cellSize);
+    SetGlyphCellSize(cell, at.HalfWidth, cellSize);
     SelectCellFont(cell, cellSize);
     for (const auto& code : singles) place(code);
     return sample;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "profiles/glyph_order.h"
+#include "profiles/image_layout.h"
 
 namespace tavelin {
 
@@ -34,12 +35,6 @@ TextResult DrawGlyphRows(GlyphCell& cell, const std::string& bytes, std::uint8_t
 
 namespace {
 
-void CheckCellSize(int cellSize) {
-    if (cellSize < 16 || cellSize % 8 != 0)
-        throw std::invalid_argument("a glyph cell is 16 or 24 dots, not " +
-                                    std::to_string(cellSize));
-}
-
 void CheckRange(std::uint8_t leadFirst, std::uint8_t trailFirst, std::uint8_t leadLast,
                 std::uint8_t trailLast) {
     if (leadFirst > leadLast || trailFirst > trailLast)
@@ -54,16 +49,17 @@ void TakeChosenFont(GlyphCell& cell, const ChosenFont& font) {
 }
 
 GlyphTally DoubleByteRun(GlyphLoop loop, FontImage& image, int leadFirst, int trailFirst,
-                         int leadLast, int trailLast, int cellSize, const ChosenFont& font,
+                         int leadLast, int trailLast, const CellLayout& at, const ChosenFont& font,
                          Gauge& gauge) {
+    const int cellSize = at.CellSize;
     GlyphCell cell;
-    SetGlyphCellSize(cell, cellSize, cellSize);
+    SetGlyphCellSize(cell, at.FullWidth, cellSize);
     TakeChosenFont(cell, font);
     SelectCellFontCharset(cell, cellSize, font);
     BeginDoubleByteGauge(gauge, leadLast - leadFirst + 1, loop == GlyphLoop::AddBig5Glyphs);
 
     GlyphTally tally;
-    std::vector<std::uint8_t> rows(static_cast<std::size_t>(cellSize * cellSize / 8));
+    std::vector<std::uint8_t> rows(static_cast<std::size_t>(at.FullGlyphBytes));
     for (int lead = leadFirst; lead <= leadLast; ++lead) {
         for (int trail = trailFirst; trail <= trailLast; ++trail) {
             if (!LoopDrawsTrail(loop, trail)) continue;
@@ -78,15 +74,15 @@ GlyphTally DoubleByteRun(GlyphLoop loop, FontImage& image, int leadFirst, int tr
 
 GlyphTally SingleByteRun(SingleByteLoop loop, FontImage& image, int cellSize,
                          const ChosenFont& font, Gauge& gauge) {
-    CheckCellSize(cellSize);
+    const CellLayout at = CellLayoutOf(cellSize);
     GlyphCell cell;
-    SetGlyphCellSize(cell, cellSize - 8, cellSize);
+    SetGlyphCellSize(cell, at.HalfWidth, cellSize);
     TakeChosenFont(cell, font);
-    SelectCellFont(cell, cellSize);  // the double-byte height, not N - 8
-    BeginSingleByteGauge(gauge, loop == SingleByteLoop::AddKanaGlyphs ? 192 : 128);
+    SelectCellFont(cell, cellSize);  // the double-byte height, not the half width
+    BeginSingleByteGauge(gauge, SingleByteGlyphCount(loop));
 
     GlyphTally tally;
-    std::vector<std::uint8_t> rows(static_cast<std::size_t>(cellSize * (cellSize - 8) / 8));
+    std::vector<std::uint8_t> rows(static_cast<std::size_t>(at.HalfGlyphBytes));
     for (int code = 0; code <= LastSingleByteCode(loop); ++code) {
         if (!LoopDrawsCode(loop, code)) continue;
         if (IsMissing(DrawGlyphRows(cell, SingleByteString(code), rows.data()))) ++tally.missing;
@@ -101,19 +97,19 @@ GlyphTally SingleByteRun(SingleByteLoop loop, FontImage& image, int cellSize,
 GlyphTally AddBig5Glyphs(FontImage& image, std::uint8_t leadFirst, std::uint8_t trailFirst,
                          std::uint8_t leadLast, std::uint8_t trailLast, int cellSize,
                          const ChosenFont& font, Gauge& gauge) {
-    CheckCellSize(cellSize);
+    const CellLayout at = CellLayoutOf(cellSize);
     CheckRange(leadFirst, trailFirst, leadLast, trailLast);
     return DoubleByteRun(GlyphLoop::AddBig5Glyphs, image, leadFirst, trailFirst, leadLast,
-                         trailLast, cellSize, font, gauge);
+                         trailLast, at, font, gauge);
 }
 
 GlyphTally AddDoubleByteGlyphs(FontImage& image, std::uint8_t leadFirst, std::uint8_t trailFirst,
                                std::uint8_t leadLast, std::uint8_t trailLast, int cellSize,
                                const ChosenFont& font, Gauge& gauge) {
-    CheckCellSize(cellSize);
+    const CellLayout at = CellLayoutOf(cellSize);
     CheckRange(leadFirst, trailFirst, leadLast, trailLast);
     return DoubleByteRun(GlyphLoop::AddDoubleByteGlyphs, image, leadFirst, trailFirst, leadLast,
-                         trailLast, cellSize, font, gauge);
+                         trailLast, at, font, gauge);
 }
 
 GlyphTally AddAsciiGlyphs(FontImage& image, int cellSize, const ChosenFont& font, Gauge& gauge) {

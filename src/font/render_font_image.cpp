@@ -15,6 +15,7 @@
 #include "font/font_source.h"
 #include "font/glyph_operations.h"
 #include "profiles/glyph_order.h"
+#include "profiles/image_layout.h"
 
 namespace tavelin {
 
@@ -45,28 +46,29 @@ struct Plan {
     std::vector<Unit> units;
 };
 
-Plan MakePlan(const CharsetProfile& profile, int n, std::uint8_t charset) {
+Plan MakePlan(const CharsetProfile& profile, const ImageLayout& layout, std::uint8_t charset) {
     Plan plan;
-    std::size_t offset = 0;
-    for (const auto& pass : profile.Passes()) {
+    const int n = layout.CellSize;
+    for (std::size_t i = 0; i < layout.Passes().size(); ++i) {
+        const GlyphPass& pass = profile.Passes()[i];
+        const PassLayout& at = layout.Passes()[i];
         int run = static_cast<int>(plan.runs.size());
         plan.runs.push_back({true, pass.Loop, SingleByteLoop::AddAsciiGlyphs, pass.TrailFirst,
-                             pass.TrailLast, n, n, charset, pass.Loop == GlyphLoop::AddBig5Glyphs,
-                             pass.LeadLast - pass.LeadFirst + 1});
-        auto leadBytes = static_cast<std::size_t>(TrailsPerLead(pass) * n * n / 8);
-        for (int lead = pass.LeadFirst; lead <= pass.LeadLast; ++lead) {
-            plan.units.push_back({run, lead, offset});
-            offset += leadBytes;
-        }
+                             pass.TrailLast, layout.FullWidth, n, charset,
+                             pass.Loop == GlyphLoop::AddBig5Glyphs, at.Leads});
+        for (int k = 0; k < at.Leads; ++k)
+            plan.units.push_back(
+                {run, pass.LeadFirst + k, static_cast<std::size_t>(at.Offset + k * at.LeadBytes)});
     }
     auto loop = profile.SingleBytePass;
     int run = static_cast<int>(plan.runs.size());
-    plan.runs.push_back({false, GlyphLoop::AddDoubleByteGlyphs, loop, 0, 0, n - 8, n,
-                         DEFAULT_CHARSET, true, SingleByteGlyphCount(profile)});
+    plan.runs.push_back({false, GlyphLoop::AddDoubleByteGlyphs, loop, 0, 0, layout.HalfWidth, n,
+                         DEFAULT_CHARSET, true, layout.SingleByteGlyphs});
+    auto offset = static_cast<std::size_t>(layout.DoubleByteLength);
     for (int code = 0; code <= LastSingleByteCode(loop); ++code) {
         if (!LoopDrawsCode(loop, code)) continue;
         plan.units.push_back({run, code, offset});
-        offset += static_cast<std::size_t>(n * (n - 8) / 8);
+        offset += static_cast<std::size_t>(layout.HalfGlyphBytes);
     }
     return plan;
 }
@@ -184,9 +186,7 @@ class Renderer {
 
 RenderResult RenderFontImage(const CharsetProfile& profile, int cellSize, const ChosenFont& font,
                              Gauge& gauge, int threads) {
-    if (cellSize != 16 && cellSize != 24)
-        throw std::invalid_argument("a glyph cell is 16 or 24 dots, not " +
-                                    std::to_string(cellSize));
+    const ImageLayout layout = ImageLayoutOf(profile, cellSize);  // refuses other cell sizes
     if (!AcceptsCharset(profile, font.charset)) throw FontError(FormatMismatch(profile, font.face));
 
     // Found and opened once here, so a bad font fails before any thread starts.
@@ -194,11 +194,10 @@ RenderResult RenderFontImage(const CharsetProfile& profile, int cellSize, const 
     auto source = LoadFontSource(file.path);  // held: every thread's face draws from this copy
     CellFont probe(CellLogFont(cellSize, font.face, font.style, font.charset), file);
 
-    Plan plan = MakePlan(profile, cellSize, font.charset);
+    Plan plan = MakePlan(profile, layout, font.charset);
     RenderResult result;
-    result.DoubleByteLength = static_cast<std::int32_t>(DoubleByteLengthOf(profile, cellSize));
-    std::uint8_t* bytes =
-        result.image.Grow(static_cast<std::size_t>(ImageLengthOf(profile, cellSize)));
+    result.DoubleByteLength = static_cast<std::int32_t>(layout.DoubleByteLength);
+    std::uint8_t* bytes = result.image.Grow(static_cast<std::size_t>(layout.ImageLength));
 
     if (threads <= 0) threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
     threads = std::min<int>({threads, 16, static_cast<int>(plan.units.size())});

@@ -20,6 +20,7 @@
 #include "gui/radio_group.h"
 #include "port/port_codes.h"
 #include "profiles/charset_profiles.h"
+#include "profiles/image_layout.h"
 
 namespace tavelin::gui {
 
@@ -153,7 +154,8 @@ TForm1::TForm1(ModalRunner& modals, QWidget* parent)
 
         auto* list = new QComboBox(this);
         list->setObjectName(QString::fromUtf8(profile.SizeListName));
-        for (auto item : profile.SizeList) list->addItem(QString::fromUtf8(item));
+        for (int cell : kCellSizes)
+            list->addItem(QString::fromStdString(SizeListText(profile, cell)));
         list->setGeometry(kSizeListGeometry);
         sizeLists_[static_cast<std::size_t>(profile.Index)] = list;
     }
@@ -319,8 +321,9 @@ void TForm1::rdPortClick() {
 void TForm1::btDownloadClick() {
     RunCommand([this] {
         const int index = cbCountry->currentIndex();
-        RunDownloadJob(*frontEnd_, index, SizeList(index)->currentText().toStdString(),
-                       CurrentPort());
+        // The size list's text is the window's own; the job takes the cell size it names.
+        const int cellSize = CellSizeOf(SizeList(index)->currentText().toStdString());
+        RunDownloadJob(*frontEnd_, index, cellSize, CurrentPort());
     });
 }
 

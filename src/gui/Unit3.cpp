@@ -9,6 +9,7 @@
 #include <algorithm>
 
 #include "gui/outer_geometry.h"
+#include "profiles/image_layout.h"
 
 namespace tavelin::gui {
 
@@ -34,7 +35,7 @@ TfrmSelectID::TfrmSelectID(QWidget* owner) : QDialog(owner) {
     cbFontID = new QComboBox(this);
     cbFontID->setObjectName("cbFontID");
     cbFontID->setGeometry(72, 80, 145, 28);
-    for (int id = 1; id <= 8; ++id) cbFontID->addItem(QString::number(id));
+    for (int id = kFirstFontId; id <= kLastFontId; ++id) cbFontID->addItem(QString::number(id));
 
     BitBtn1 = new QPushButton(style()->standardIcon(QStyle::SP_DialogOkButton), "OK", this);
     BitBtn1->setObjectName("BitBtn1");

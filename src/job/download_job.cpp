@@ -7,6 +7,7 @@
 #include "job/command_guard.h"
 #include "job/multi_target_send.h"
 #include "job/printer_session.h"
+#include "profiles/image_layout.h"
 #include "stream/printer_commands.h"
 
 namespace tavelin {
@@ -27,9 +28,8 @@ DownloadParts RealDownloadParts() {
     return parts;
 }
 
-JobOutcome RunDownloadJob(JobFrontEnd& ui, int profileIndex, std::string_view sizeItem,
-                          const PortChoice& port) {
-    return RunDownloadJob(ui, profileIndex, sizeItem, port, RealDownloadParts());
+JobOutcome RunDownloadJob(JobFrontEnd& ui, int profileIndex, int cellSize, const PortChoice& port) {
+    return RunDownloadJob(ui, profileIndex, cellSize, port, RealDownloadParts());
 }
 
 namespace {
@@ -41,17 +41,14 @@ struct PreparedDownload {
 
 // Font ID, font, its check and the rendering: everything a download does before any port.
 // nullopt when the job ends there, with the outcome in `ended`.
-std::optional<PreparedDownload> PrepareDownload(JobFrontEnd& ui, int profileIndex,
-                                                std::string_view sizeItem,
+std::optional<PreparedDownload> PrepareDownload(JobFrontEnd& ui, int profileIndex, int cellSize,
                                                 const DownloadParts& parts, JobOutcome& ended) {
-    const int fontId = ui.AskFontId();
-    if (fontId < 1 || fontId > 8)
-        throw std::invalid_argument(fmt::format("font ID {} is outside 1 to 8", fontId));
     const CharsetProfile& profile = ProfileByIndex(profileIndex);
-    const int cellSize = CellSizeOf(sizeItem);
-    if (cellSize != 16 && cellSize != 24)
+    CellLayoutOf(cellSize);  // refuses a cell the printer does not take, before any question
+    const int fontId = ui.AskFontId();
+    if (!IsFontId(fontId))
         throw std::invalid_argument(
-            fmt::format("the size \"{}\" is neither 16x16 nor 24x24", sizeItem));
+            fmt::format("font ID {} is outside {} to {}", fontId, kFirstFontId, kLastFontId));
 
     const std::optional<ChosenFont> font = ui.ChooseFont(profile, cellSize);
     if (!font) {
@@ -82,12 +79,12 @@ void ClearOnPort(const PortChoice& port, JobFrontEnd* pump) {
 
 }  // namespace
 
-JobOutcome RunDownloadJob(JobFrontEnd& ui, int profileIndex, std::string_view sizeItem,
-                          const PortChoice& port, const DownloadParts& parts) {
+JobOutcome RunDownloadJob(JobFrontEnd& ui, int profileIndex, int cellSize, const PortChoice& port,
+                          const DownloadParts& parts) {
     CommandGuard busy;
     JobOutcome ended = JobOutcome::Finished;
     // Held here so that every way out, an exception included, frees it.
-    auto prepared = PrepareDownload(ui, profileIndex, sizeItem, parts, ended);
+    auto prepared = PrepareDownload(ui, profileIndex, cellSize, parts, ended);
     if (!prepared) return ended;
 
     ui.SetStatus(std::string(kStatusSending));
@@ -100,20 +97,18 @@ JobOutcome RunDownloadJob(JobFrontEnd& ui, int profileIndex, std::string_view si
     return JobOutcome::Finished;
 }
 
-MultiTargetOutcome RunDownloadToTargets(JobFrontEnd& ui, int profileIndex,
-                                        std::string_view sizeItem,
+MultiTargetOutcome RunDownloadToTargets(JobFrontEnd& ui, int profileIndex, int cellSize,
                                         const std::vector<PortChoice>& targets,
                                         TargetObserver& observer) {
-    return RunDownloadToTargets(ui, profileIndex, sizeItem, targets, observer, RealDownloadParts());
+    return RunDownloadToTargets(ui, profileIndex, cellSize, targets, observer, RealDownloadParts());
 }
 
-MultiTargetOutcome RunDownloadToTargets(JobFrontEnd& ui, int profileIndex,
-                                        std::string_view sizeItem,
+MultiTargetOutcome RunDownloadToTargets(JobFrontEnd& ui, int profileIndex, int cellSize,
                                         const std::vector<PortChoice>& targets,
                                         TargetObserver& observer, const DownloadParts& parts) {
     CommandGuard busy;
     MultiTargetOutcome result;
-    auto prepared = PrepareDownload(ui, profileIndex, sizeItem, parts, result.outcome);
+    auto prepared = PrepareDownload(ui, profileIndex, cellSize, parts, result.outcome);
     if (!prepared) return result;
 
     ui.SetStatus(std::string(kStatusSending));

@@ -93,10 +93,9 @@ DownloadParts RealDownloadParts();
 
 // Start pressed: font ID, font, check, render, send, "Finish". Throws PortError when the port
 // could not be opened or bytes were lost, and FontError for a font that cannot be read.
-JobOutcome RunDownloadJob(JobFrontEnd& ui, int profileIndex, std::string_view sizeItem,
-                          const PortChoice& port);
-JobOutcome RunDownloadJob(JobFrontEnd& ui, int profileIndex, std::string_view sizeItem,
-                          const PortChoice& port, const DownloadParts& parts);
+JobOutcome RunDownloadJob(JobFrontEnd& ui, int profileIndex, int cellSize, const PortChoice& port);
+JobOutcome RunDownloadJob(JobFrontEnd& ui, int profileIndex, int cellSize, const PortChoice& port,
+                          const DownloadParts& parts);
 
 // Clear pressed and answered Yes: "~MDEL*" CR "~X5" CR, byte by byte, at the port's opening
 // rate. Throws PortError as the download does. `pump` may be null.

@@ -49,12 +49,10 @@ struct MultiTargetOutcome {
 
 // The download job for several targets: font ID, font, check and rendering once, then the
 // same stream to every target at once. "Finish" only when every target took every byte.
-MultiTargetOutcome RunDownloadToTargets(JobFrontEnd& ui, int profileIndex,
-                                        std::string_view sizeItem,
+MultiTargetOutcome RunDownloadToTargets(JobFrontEnd& ui, int profileIndex, int cellSize,
                                         const std::vector<PortChoice>& targets,
                                         TargetObserver& observer);
-MultiTargetOutcome RunDownloadToTargets(JobFrontEnd& ui, int profileIndex,
-                                        std::string_view sizeItem,
+MultiTargetOutcome RunDownloadToTargets(JobFrontEnd& ui, int profileIndex, int cellSize,
                                         const std::vector<PortChoice>& targets,
                                         TargetObserver& observer, const DownloadParts& parts);
 

@@ -1,6 +1,5 @@
 #include "profiles/charset_profiles.h"
 
-#include <algorithm>
 #include <cstdlib>
 #include <stdexcept>
 #include <string>
@@ -37,7 +36,7 @@ const std::array<CharsetProfile, 4> Profiles = {{
        {GlyphLoop::AddBig5Glyphs, 0xC9, 0xF9, 0x40, 0xFE}}},
      2,
      SingleByteLoop::AddAsciiGlyphs,
-     {"16x16 (Size: 440,320 bytes)", "24x24 (Size: 991,232 bytes)"},
+     {440'320, 991'232},
      "\xB2\xD3\xA9\xFA\xC5\xE9"},  // fine Ming typeface, in Big5
     {1,
      'c',
@@ -51,7 +50,7 @@ const std::array<CharsetProfile, 4> Profiles = {{
      {{{GlyphLoop::AddDoubleByteGlyphs, 0xA1, 0xF7, 0xA1, 0xFE}, {}}},
      1,
      SingleByteLoop::AddAsciiGlyphs,
-     {"16x16 (Size: 264,192 bytes)", "24x24 (Size: 595,968 bytes)"},
+     {264'192, 595'968},
      "\xD0\xC2\xCB\xCE\xCC\xE5"},  // new Song typeface, in GB2312
     {2,
      'f',
@@ -66,7 +65,7 @@ const std::array<CharsetProfile, 4> Profiles = {{
        {GlyphLoop::AddDoubleByteGlyphs, 0xE0, 0xFC, 0x40, 0xFC}}},
      2,
      SingleByteLoop::AddKanaGlyphs,
-     {"16x16 (Size: 366,592 bytes)", "24x24 (Size: 823,296 bytes)"},
+     {366'592, 823'296},
      ""},
     {3,
      'F',
@@ -80,7 +79,7 @@ const std::array<CharsetProfile, 4> Profiles = {{
      {{{GlyphLoop::AddDoubleByteGlyphs, 0xA1, 0xFD, 0xA1, 0xFE}, {}}},
      1,
      SingleByteLoop::AddAsciiGlyphs,
-     {"16x16 (Size: 282,624 bytes)", "24x24 (Size: 636,928 bytes)"},
+     {282'624, 636'928},
      ""},
 }};
 
@@ -117,36 +116,6 @@ std::string FormatMismatch(const CharsetProfile& profile, std::string_view faceN
     auto at = text.find("%s");
     if (at != std::string::npos) text.replace(at, 2, faceName);
     return text;
-}
-
-int TrailsPerLead(const GlyphPass& pass) {
-    int trails = pass.TrailLast - pass.TrailFirst + 1;
-    if (pass.Loop == GlyphLoop::AddBig5Glyphs) {
-        // 0x7F..0xA0 never get a glyph in the Big5 loop
-        int lo = std::max<int>(pass.TrailFirst, 0x7F), hi = std::min<int>(pass.TrailLast, 0xA0);
-        if (hi >= lo) trails -= hi - lo + 1;
-    }
-    return trails;
-}
-
-int DoubleByteGlyphCount(const CharsetProfile& profile) {
-    int count = 0;
-    for (const auto& pass : profile.Passes())
-        count += (pass.LeadLast - pass.LeadFirst + 1) * TrailsPerLead(pass);
-    return count;
-}
-
-int SingleByteGlyphCount(const CharsetProfile& profile) {
-    return profile.SingleBytePass == SingleByteLoop::AddKanaGlyphs ? 192 : 128;
-}
-
-std::int64_t DoubleByteLengthOf(const CharsetProfile& profile, int cellSize) {
-    return std::int64_t{DoubleByteGlyphCount(profile)} * cellSize * cellSize / 8;
-}
-
-std::int64_t ImageLengthOf(const CharsetProfile& profile, int cellSize) {
-    return DoubleByteLengthOf(profile, cellSize) +
-           std::int64_t{SingleByteGlyphCount(profile)} * cellSize * (cellSize - 8) / 8;
 }
 
 }  // namespace tavelin

@@ -32,17 +32,18 @@ struct GlyphPass {
 struct CharsetProfile {
     int Index;
     char Letter;
-    std::string_view Name;          // for people: "Big5", "GB2312", ...
-    std::string_view RadioCaption;  // the radio button's caption
-    std::string_view RadioName;     // the radio button's object name
-    std::string_view SizeListName;  // the size list's object name
+    std::string_view Name;                         // for people: "Big5", "GB2312", ...
+    std::string_view RadioCaption;                 // the radio button's caption
+    std::string_view RadioName;                    // the radio button's object name
+    std::string_view SizeListName;                 // the size list's object name
     std::array<std::uint8_t, 2> AcceptedCharsets;  // a 0 second entry means none
     int AcceptedCount;
     std::string_view MismatchFormat;  // holds one "%s" for the face name
     std::array<GlyphPass, 2> PassStore;
     int PassCount;
     SingleByteLoop SingleBytePass;
-    std::array<std::string_view, 2> SizeList;
+    // The byte count each size-list item shows, 16x16 then 24x24: display text only.
+    std::array<std::int32_t, 2> SizeListBytes;
     std::string_view DefaultFace;  // bytes in the profile's own encoding; empty for none
 
     std::span<const GlyphPass> Passes() const { return {PassStore.data(), std::size_t(PassCount)}; }
@@ -70,12 +71,5 @@ int CellSizeOf(std::string_view sizeItem);
 
 // The mismatch text with the face name in place of "%s".
 std::string FormatMismatch(const CharsetProfile& profile, std::string_view faceName);
-
-// Glyph counts and image lengths that follow from the passes; never from a font.
-int DoubleByteGlyphCount(const CharsetProfile& profile);
-int SingleByteGlyphCount(const CharsetProfile& profile);
-int TrailsPerLead(const GlyphPass& pass);
-std::int64_t DoubleByteLengthOf(const CharsetProfile& profile, int cellSize);
-std::int64_t ImageLengthOf(const CharsetProfile& profile, int cellSize);
 
 }  // namespace tavelin

@@ -22,6 +22,22 @@ constexpr int LastSingleByteCode(SingleByteLoop loop) {
     return loop == SingleByteLoop::AddKanaGlyphs ? 0xDF : 0x7F;
 }
 
+// Glyphs the single-byte loop draws: 128, or 192 with the kana.
+constexpr int SingleByteGlyphCount(SingleByteLoop loop) {
+    int count = 0;
+    for (int code = 0; code <= LastSingleByteCode(loop); ++code)
+        if (LoopDrawsCode(loop, code)) ++count;
+    return count;
+}
+
+// Glyphs a double-byte pass draws for each lead.
+constexpr int TrailsPerLead(const GlyphPass& pass) {
+    int trails = 0;
+    for (int trail = pass.TrailFirst; trail <= pass.TrailLast; ++trail)
+        if (LoopDrawsTrail(pass.Loop, trail)) ++trails;
+    return trails;
+}
+
 // The string a code is drawn as: two bytes, or one; code 0 is the empty string.
 inline std::string DoubleByteString(int lead, int trail) {
     return {static_cast<char>(lead), static_cast<char>(trail)};

@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "profiles/charset_profiles.h"
+#include "profiles/image_layout.h"
 
 namespace tavelin {
 
@@ -21,12 +22,13 @@ std::string FormatHeaderLine(const FrameFields& fields, std::int32_t imageLength
     if (!name)
         throw std::invalid_argument(
             fmt::format("no character set has the header letter '{}'", fields.Letter));
-    std::array<char, 64> line{};
+    std::array<char, kHeaderLineLimit> line{};
     auto end = fmt::format_to_n(line.data(), line.size(), "~{},{},{},{},{},{},{}\r", fields.Letter,
                                 fields.FontId, *name, fields.CellSize, fields.CellSize,
                                 fields.DoubleByteLength, imageLength);
     if (end.size > line.size())
-        throw std::invalid_argument("the download header does not fit its 64-byte line");
+        throw std::invalid_argument(
+            fmt::format("the download header does not fit its {}-byte line", kHeaderLineLimit));
     return std::string(line.data(), end.size);
 }
 
@@ -40,12 +42,11 @@ std::int64_t DownloadStreamLength(const FrameFields& fields, std::int64_t imageL
 std::int64_t LongestDownloadStreamLength() {
     std::int64_t longest = 0;
     for (const auto& profile : Profiles)
-        for (auto item : profile.SizeList) {
-            const int cell = CellSizeOf(item);
-            if (cell <= 0) continue;
-            const FrameFields fields{profile.Letter, 8, cell,
-                                     std::int32_t(DoubleByteLengthOf(profile, cell))};
-            longest = std::max(longest, DownloadStreamLength(fields, ImageLengthOf(profile, cell)));
+        for (const int cell : kCellSizes) {
+            const auto layout = ImageLayoutOf(profile, cell);
+            const FrameFields fields{profile.Letter, kLastFontId, cell,
+                                     std::int32_t(layout.DoubleByteLength)};
+            longest = std::max(longest, DownloadStreamLength(fields, layout.ImageLength));
         }
     return longest;
 }
@@ -77,7 +78,7 @@ SendResult SendFontImage(ByteSinkRef port, std::span<std::uint8_t> image, const 
     gauge.SetMinValue(0);
     gauge.SetProgress(0);
     // A copy the port may read from: the header is never transformed.
-    std::array<std::uint8_t, 64> line{};
+    std::array<std::uint8_t, kHeaderLineLimit> line{};
     std::copy(header.begin(), header.end(), line.begin());
     out.Buffer(line.data(), static_cast<int>(header.size()));
 

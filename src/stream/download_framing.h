@@ -2,6 +2,7 @@
 // How a font image travels to the printer: two CRs, a header line naming the character set,
 // the font ID, the cell size and the lengths, the image in 1000-byte XOR blocks each with its
 // check byte, the rest with its own check byte, and the end command "~X5".
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <span>
@@ -16,16 +17,18 @@ inline constexpr int kBlockSize = 1000;
 inline constexpr std::uint8_t kCarriageReturn = 0x0D;
 inline constexpr std::uint8_t kLineFeed = 0x0A;
 inline constexpr const char* kEndCommand = "~X5";
+// The printer's header buffer; the line's CR counts.
+inline constexpr std::size_t kHeaderLineLimit = 64;
 
 // What the header line says besides the image length.
 struct FrameFields {
     char Letter;  // the profile's letter; selects the header name
-    int FontId;   // 1 to 8
+    int FontId;   // kFirstFontId to kLastFontId
     int CellSize;
     std::int32_t DoubleByteLength;
 };
 
-// The header line with its CR, formatted into a 64-byte buffer as the printer expects it.
+// The header line with its CR, formatted into a buffer of the printer's header size.
 // Throws std::invalid_argument for a letter no profile has or a line that does not fit.
 std::string FormatHeaderLine(const FrameFields& fields, std::int32_t imageLength);
 

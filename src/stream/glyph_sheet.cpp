@@ -15,6 +15,7 @@
 #include "io/io_error.h"
 #include "io/output_file.h"
 #include "profiles/glyph_order.h"
+#include "profiles/image_layout.h"
 
 namespace tavelin {
 
@@ -59,29 +60,32 @@ struct Layout {
 };
 
 Layout MakeLayout(const CharsetProfile& profile, int n, int scale) {
+    const ImageLayout image = ImageLayoutOf(profile, n);
     Layout layout{{}, n, scale, (2 * 4 + 2) * 2 * scale, 0, 0};
-    std::size_t offset = 0;
-    int columns = 0;
-    for (const auto& pass : profile.Passes()) {
+    int columns = kSingleBytePerRow;
+    for (std::size_t i = 0; i < image.Passes().size(); ++i) {
+        const GlyphPass& pass = profile.Passes()[i];
+        const PassLayout& at = image.Passes()[i];
         if (!layout.bands.empty()) layout.bands.push_back({});
-        int trails = TrailsPerLead(pass);
-        columns = std::max(columns, trails);
-        for (int lead = pass.LeadFirst; lead <= pass.LeadLast; ++lead) {
-            layout.bands.push_back({lead, offset, trails, n});
-            offset += static_cast<std::size_t>(trails * n * n / 8);
-        }
+        columns = std::max(columns, at.TrailsPerLead);
+        for (int k = 0; k < at.Leads; ++k)
+            layout.bands.push_back({pass.LeadFirst + k,
+                                    static_cast<std::size_t>(at.Offset + k * at.LeadBytes),
+                                    at.TrailsPerLead, image.FullWidth});
     }
     layout.bands.push_back({});
+    auto offset = static_cast<std::size_t>(image.DoubleByteLength);
     int drawn = 0;
     for (int code = 0; code <= LastSingleByteCode(profile.SingleBytePass); ++code) {
         if (!LoopDrawsCode(profile.SingleBytePass, code)) continue;
-        if (drawn % kSingleBytePerRow == 0) layout.bands.push_back({code, offset, 0, n - 8});
+        if (drawn % kSingleBytePerRow == 0)
+            layout.bands.push_back({code, offset, 0, image.HalfWidth});
         ++layout.bands.back().count;
-        offset += static_cast<std::size_t>(n * (n - 8) / 8);
+        offset += static_cast<std::size_t>(image.HalfGlyphBytes);
         ++drawn;
     }
-    columns = std::max(columns, kSingleBytePerRow);
-    int widest = std::max(columns * (n * scale + 1), kSingleBytePerRow * ((n - 8) * scale + 1));
+    int widest = std::max(columns * (image.FullWidth * scale + 1),
+                          kSingleBytePerRow * (image.HalfWidth * scale + 1));
     layout.width = layout.labelWidth + widest + 1;
     layout.height = 1;  // the closing rule
     for (const auto& b : layout.bands) layout.height += layout.BandHeight(b);
@@ -216,9 +220,10 @@ GlyphSheetSize GlyphSheetSizeOf(const CharsetProfile& profile, int cellSize,
 void WriteGlyphSheet(const std::string& path, std::span<const std::uint8_t> image,
                      const CharsetProfile& profile, int cellSize,
                      const GlyphSheetOptions& options) {
-    if (cellSize < 16 || cellSize % 8 != 0 || options.scale < 1 || options.scale > 16)
-        throw std::invalid_argument("a glyph sheet needs a 16 or 24 dot cell and a scale of 1-16");
-    auto need = ImageLengthOf(profile, cellSize);
+    if (options.scale < 1 || options.scale > 16)
+        throw std::invalid_argument("a glyph sheet needs a scale of 1-16, not " +
+                                    std::to_string(options.scale));
+    auto need = ImageLayoutOf(profile, cellSize).ImageLength;  // refuses other cell sizes
     if (static_cast<std::int64_t>(image.size()) < need)
         throw std::invalid_argument("the image holds " + std::to_string(image.size()) +
                                     " bytes; a " + std::string(profile.Name) + " " +

@@ -4,13 +4,12 @@
 
 #include <string_view>
 
+#include "profiles/image_layout.h"
 #include "stream/download_framing.h"
 
 namespace tavelin {
 
 namespace {
-
-constexpr std::size_t kHeaderLimit = 64;  // the printer's header buffer, CR included
 
 std::string ByteText(std::uint8_t b) {
     return fmt::format("{:02X}", b);
@@ -85,8 +84,9 @@ bool ReadHeader(Reader& r, DecodedStream& d) {
         if (p.Letter == d.Letter) d.Profile = &p;
 
     if (!r.Expect(',', "a comma after the letter") || !r.Number("font ID", d.FontId)) return false;
-    if (d.FontId < 1 || d.FontId > 8)
-        return r.Fail(r.Pos() - 1, fmt::format("font ID {} is outside 1 to 8", d.FontId));
+    if (!IsFontId(d.FontId))
+        return r.Fail(r.Pos() - 1, fmt::format("font ID {} is outside {} to {}", d.FontId,
+                                               kFirstFontId, kLastFontId));
     if (!r.Expect(',', "a comma after the font ID")) return false;
 
     const auto nameAt = r.Pos();
@@ -105,17 +105,19 @@ bool ReadHeader(Reader& r, DecodedStream& d) {
         !r.Number("total length", d.TotalLength) || !r.Expect(kCarriageReturn, "the header's CR"))
         return false;
     d.HeaderLineLength = r.Pos() - start;
-    if (std::size_t(d.HeaderLineLength) > kHeaderLimit)
+    if (std::size_t(d.HeaderLineLength) > kHeaderLineLimit)
         return r.Fail(start, fmt::format("the header line is {} bytes, more than the printer's {}",
-                                         d.HeaderLineLength, kHeaderLimit));
+                                         d.HeaderLineLength, kHeaderLineLimit));
     d.HeaderRead = true;
 
-    if ((d.CellWidth != 16 && d.CellWidth != 24) || d.CellHeight != d.CellWidth)
-        return r.Fail(start, fmt::format("the cell {}x{} is neither 16x16 nor 24x24", d.CellWidth,
-                                         d.CellHeight));
+    if (!d.CellIsPrinters())
+        return r.Fail(start, fmt::format("the cell {}x{} is neither {}x{} nor {}x{}", d.CellWidth,
+                                         d.CellHeight, kCellSizes[0], kCellSizes[0], kCellSizes[1],
+                                         kCellSizes[1]));
     const int cell = static_cast<int>(d.CellWidth);
-    const auto wantDouble = DoubleByteLengthOf(*d.Profile, cell);
-    const auto wantTotal = ImageLengthOf(*d.Profile, cell);
+    const ImageLayout layout = ImageLayoutOf(*d.Profile, cell);
+    const auto wantDouble = layout.DoubleByteLength;
+    const auto wantTotal = layout.ImageLength;
     if (d.DoubleByteLength != wantDouble || d.TotalLength != wantTotal)
         return r.Fail(start, fmt::format("the lengths {} and {} are not those of a {} {}x{} image "
                                          "({} and {})",
@@ -144,6 +146,10 @@ bool ReadPart(Reader& r, DecodedStream& d, std::size_t length, const std::string
 }
 
 }  // namespace
+
+bool DecodedStream::CellIsPrinters() const {
+    return HeaderRead && IsCellSize(CellWidth) && CellHeight == CellWidth;
+}
 
 DecodedStream DecodeDownloadStream(std::span<const std::uint8_t> stream) {
     DecodedStream d;

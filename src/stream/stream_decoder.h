@@ -36,6 +36,8 @@ struct DecodedStream {
     std::optional<StreamFault> Fault;
 
     bool Ok() const { return !Fault; }
+    // A header was read and names a square cell the printer takes.
+    bool CellIsPrinters() const;
 };
 
 DecodedStream DecodeDownloadStream(std::span<const std::uint8_t> stream);

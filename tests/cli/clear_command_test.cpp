@@ -6,8 +6,9 @@
 #include <filesystem>
 
 #include "memory_sink.h"
+#include "pseudo_terminal.h"
 #include "run_cli.h"
-#include "test_util.h"
+#include "temp_dir.h"
 
 namespace tavelin {
 namespace {

@@ -9,7 +9,8 @@
 #include "memory_sink.h"
 #include "run_cli.h"
 #include "scheduler_test.h"
-#include "test_util.h"
+#include "table_row.h"
+#include "temp_dir.h"
 
 namespace tavelin {
 namespace {
@@ -108,10 +109,7 @@ TEST_F(CupsCommandsTest, PortsListsTheQueues) {
     auto run = RunTavelin({"ports"});
     EXPECT_EQ(run.exitCode, 0) << run.err;
     const auto row = [&](const std::string& start) {
-        std::istringstream rows(run.out);
-        for (std::string line; std::getline(rows, line);)
-            if (line.starts_with(start + " ")) return line;
-        return std::string();
+        return testing::RowStartingWith(run.out, start);
     };
     EXPECT_NE(row("cups:" + ready).find("idle"), std::string::npos) << run.out;
     EXPECT_NE(row("cups:" + stopped).find("stopped (paused)"), std::string::npos) << run.out;

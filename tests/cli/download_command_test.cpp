@@ -11,10 +11,12 @@
 #include "job/printer_session.h"
 #include "korean_download.h"
 #include "profiles/charset_profiles.h"
+#include "pseudo_terminal.h"
 #include "run_cli.h"
 #include "stream/download_framing.h"
 #include "stream/stream_decoder.h"
-#include "test_util.h"
+#include "tcp_listener.h"
+#include "temp_dir.h"
 
 namespace tavelin {
 namespace {
@@ -52,12 +54,13 @@ TEST(DownloadCommand, OverAPseudoTerminalAtTheChosenRate) {
 }
 
 TEST(DownloadCommand, OverATcpSocketOnLoopback) {
-    testing::LoopbackPrinter printer;
-    auto run = RunTavelin(KoreanDownload("socket://127.0.0.1:" + std::to_string(printer.port())));
-    const auto& got = printer.Join();
+    testing::TcpListener printer;
+    auto run = RunTavelin(KoreanDownload("socket://127.0.0.1:" + std::to_string(printer.Port())));
+    const auto got = printer.Received(0, std::chrono::seconds(30));
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(run.out, "Finish\n");
-    ExpectUnifontKorean(got);
+    ASSERT_TRUE(got);
+    ExpectUnifontKorean(*got);
 }
 
 TEST(DownloadCommand, ATerminalGetsABarWithRateAndTimeLeft) {
@@ -74,17 +77,18 @@ TEST(DownloadCommand, ATerminalGetsABarWithRateAndTimeLeft) {
 }
 
 TEST(DownloadCommand, APrinterThatHangsUpMidTransferIsAFailure) {
-    testing::LoopbackPrinter printer(100'000);
-    const auto target = "socket://127.0.0.1:" + std::to_string(printer.port());
+    testing::TcpListener printer(testing::TcpListener::Mode::ResetAfter, 100'000);
+    const auto target = "socket://127.0.0.1:" + std::to_string(printer.Port());
     auto run = RunTavelin(KoreanDownload(target));
-    const auto& got = printer.Join();
+    const auto got = printer.Received(0, std::chrono::seconds(30));
+    ASSERT_TRUE(got);
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.out.find("Finish"), std::string::npos);
     EXPECT_NE(run.err.find(target), std::string::npos) << run.err;
     // How far it got, of the whole stream.
     EXPECT_NE(run.err.find(" of " + GroupedDigits(kKoreanStream) + " bytes"), std::string::npos)
         << run.err;
-    EXPECT_EQ(got.size(), 100'000u);
+    EXPECT_EQ(got->size(), 100'000u);
 }
 
 TEST(DownloadCommand, AnUnopenablePortSendsNothingAndFails) {

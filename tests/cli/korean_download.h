@@ -9,14 +9,16 @@
 
 #include "font/render_font_image.h"
 #include "profiles/charset_profiles.h"
+#include "profiles/image_layout.h"
 #include "stream/download_framing.h"
 #include "stream/stream_decoder.h"
 
 namespace tavelin::testing {
 
 inline const CharsetProfile& kKorean = ProfileByIndex(3);
-inline const std::int64_t kKoreanStream = DownloadStreamLength(
-    {'F', 3, 16, std::int32_t(DoubleByteLengthOf(kKorean, 16))}, ImageLengthOf(kKorean, 16));
+inline const std::int64_t kKoreanStream =
+    DownloadStreamLength({'F', 3, 16, std::int32_t(ImageLayoutOf(kKorean, 16).DoubleByteLength)},
+                         ImageLayoutOf(kKorean, 16).ImageLength);
 
 inline std::vector<std::string> KoreanDownload(const std::string& port) {
     return {"download", "--charset", "korean", "--size", "16", "--font",

@@ -1,4 +1,5 @@
 #include "cli/ports_command.h"
+#include "table_row.h"
 
 #include <gtest/gtest.h>
 
@@ -31,10 +32,7 @@ TEST(PortsCommand, TellsWhatToPassAndWhoMayOpenEachPort) {
     const auto table = cli::PortTable({com1, adapter, printer});
     // The row that starts with what --port takes.
     const auto line = [&](const std::string& start) {
-        std::istringstream rows(table);
-        for (std::string row; std::getline(rows, row);)
-            if (row.starts_with(start + " ")) return row;
-        return std::string();
+        return testing::RowStartingWith(table, start);
     };
     EXPECT_NE(line("COM1").find("no: join group dialout"), std::string::npos) << table;
     EXPECT_NE(line("/dev/ttyUSB0").find("0403:6001 FTDI"), std::string::npos) << table;

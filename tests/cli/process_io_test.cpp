@@ -10,7 +10,7 @@
 
 #include "child_process.h"
 #include "stream/stream_decoder.h"
-#include "test_util.h"
+#include "temp_dir.h"
 
 namespace tavelin {
 namespace {

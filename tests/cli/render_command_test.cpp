@@ -4,7 +4,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "cli/cli.h"
+#include "run_cli.h"
+#include "temp_dir.h"
 
 namespace tavelin::cli {
 namespace {
@@ -17,25 +18,15 @@ struct Run {
 };
 
 Run RunRender(std::vector<std::string> args) {
-    std::ostringstream out, err;
-    std::istringstream in;
     args.insert(args.begin(), "render");
-    int code = RunCli(args, CliStreams{out, err, in, false, false});
-    return {code, out.str(), err.str()};
+    auto run = testing::RunTavelin(args);
+    return {run.exitCode, run.out, run.err};
 }
 
 class RenderCommand : public ::testing::Test {
   protected:
-    void SetUp() override {
-        dir_ =
-            fs::temp_directory_path() /
-            ("tavelin-render-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-             "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(dir_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
     std::string Path(const char* name) const { return (dir_ / name).string(); }
-    fs::path dir_;
+    testing::TempDir dir_;
 };
 
 TEST_F(RenderCommand, WritesTheImageAndItsSheetAndReportsTheLengths) {
@@ -51,9 +42,9 @@ TEST_F(RenderCommand, WritesTheImageAndItsSheetAndReportsTheLengths) {
     char magic[8] = {};
     png.read(magic, 8);
     EXPECT_EQ(std::string(magic + 1, 3), "PNG");
-    // Progress for a log: plain lines, each step to 100%.
-    EXPECT_NE(run.err.find("KS X 1001 A1-FD: 100%\n"), std::string::npos) << run.err;
-    EXPECT_NE(run.err.find("ASCII: 100%\n"), std::string::npos) << run.err;
+    // Progress for a log: plain lines up to every glyph of the image.
+    EXPECT_NE(run.err.find("100%\n"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find(" done: 8870 glyphs in "), std::string::npos) << run.err;
     EXPECT_EQ(run.err.find('\r'), std::string::npos);
 }
 

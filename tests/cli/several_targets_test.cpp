@@ -5,8 +5,9 @@
 #include "korean_download.h"
 #include "memory_sink.h"
 #include "run_cli.h"
+#include "table_row.h"
 #include "tcp_listener.h"
-#include "test_util.h"
+#include "temp_dir.h"
 
 namespace tavelin {
 namespace {
@@ -14,6 +15,7 @@ namespace {
 using namespace std::chrono_literals;
 using testing::kKoreanStream;
 using testing::KoreanDownload;
+using testing::RowStartingWith;
 using testing::RunTavelin;
 using testing::TcpListener;
 
@@ -25,14 +27,6 @@ std::vector<std::string> Download(const std::vector<std::string>& ports) {
     auto args = KoreanDownload(ports.front());
     for (std::size_t i = 1; i < ports.size(); ++i) args.insert(args.end(), {"--port", ports[i]});
     return args;
-}
-
-// The row of the result table that starts with the target.
-std::string RowOf(const std::string& table, const std::string& target) {
-    std::istringstream rows(table);
-    for (std::string line; std::getline(rows, line);)
-        if (line.starts_with(target + " ")) return line;
-    return {};
 }
 
 TEST(SeveralTargets, OneFailingMidwayLeavesTheOthersWhole) {
@@ -56,11 +50,12 @@ TEST(SeveralTargets, OneFailingMidwayLeavesTheOthersWhole) {
     ASSERT_EQ(fromDropping->size(), 100'000u);
     EXPECT_TRUE(std::equal(fromDropping->begin(), fromDropping->end(), fromFile.begin()));
 
-    EXPECT_NE(RowOf(run.out, ports[0]).find(GroupedDigits(kKoreanStream)), std::string::npos)
+    EXPECT_NE(RowStartingWith(run.out, ports[0]).find(GroupedDigits(kKoreanStream)),
+              std::string::npos)
         << run.out;
-    EXPECT_NE(RowOf(run.out, ports[0]).find("Finish"), std::string::npos) << run.out;
-    EXPECT_NE(RowOf(run.out, ports[2]).find("Finish"), std::string::npos) << run.out;
-    EXPECT_NE(RowOf(run.out, ports[1]).find("failed: "), std::string::npos) << run.out;
+    EXPECT_NE(RowStartingWith(run.out, ports[0]).find("Finish"), std::string::npos) << run.out;
+    EXPECT_NE(RowStartingWith(run.out, ports[2]).find("Finish"), std::string::npos) << run.out;
+    EXPECT_NE(RowStartingWith(run.out, ports[1]).find("failed: "), std::string::npos) << run.out;
     // No target line says "Finish" for all of them.
     EXPECT_EQ(run.out.find("\nFinish\n"), std::string::npos) << run.out;
     EXPECT_NE(run.err.find(ports[1]), std::string::npos) << run.err;
@@ -94,7 +89,7 @@ TEST(SeveralTargets, ClearGoesToEveryPrinter) {
     auto got = printer.Received(0, 10s);
     ASSERT_TRUE(got);
     EXPECT_EQ(*got, clear);
-    EXPECT_NE(RowOf(run.out, ports[1]).find("Finish"), std::string::npos) << run.out;
+    EXPECT_NE(RowStartingWith(run.out, ports[1]).find("Finish"), std::string::npos) << run.out;
     EXPECT_TRUE(run.out.ends_with("\nFinish\n")) << run.out;
 }
 

@@ -6,9 +6,10 @@
 
 #include "memory_sink.h"
 #include "profiles/charset_profiles.h"
+#include "profiles/image_layout.h"
 #include "run_cli.h"
 #include "stream/download_framing.h"
-#include "test_util.h"
+#include "temp_dir.h"
 
 namespace tavelin {
 namespace {
@@ -17,10 +18,11 @@ using testing::RunTavelin;
 
 std::vector<std::uint8_t> Korean16Stream() {
     const auto& p = ProfileByIndex(3);
-    auto image = testing::PatternImage(std::size_t(ImageLengthOf(p, 16)));
+    auto image = testing::PatternImage(std::size_t(ImageLayoutOf(p, 16).ImageLength));
     testing::MemorySink sink;
     Gauge gauge;
-    SendFontImage(sink, image, {p.Letter, 4, 16, std::int32_t(DoubleByteLengthOf(p, 16))}, gauge,
+    SendFontImage(sink, image,
+                  {p.Letter, 4, 16, std::int32_t(ImageLayoutOf(p, 16).DoubleByteLength)}, gauge,
                   {});
     return sink.bytes;
 }

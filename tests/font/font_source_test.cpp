@@ -8,18 +8,18 @@
 
 #include "font/font_error.h"
 #include "font/freetype_util.h"
-#include "scratch_dir.h"
+#include "temp_dir.h"
 
 namespace tavelin {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::ScratchDir;
+using testing::TempDir;
 
 const fs::path kUnifont = "/usr/share/fonts/opentype/unifont/unifont.otf";
 
 TEST(FontSource, WhatIsNoRegularFileIsRefusedBeforeItIsRead) {
-    ScratchDir dir;
+    TempDir dir;
     const auto fifo = dir / "font.ttf";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     for (const fs::path& path : {fifo, dir.path(), fs::path("/dev/zero")}) {
@@ -40,7 +40,7 @@ TEST(FontSource, WhatIsNoRegularFileIsRefusedBeforeItIsRead) {
 
 TEST(FontSource, AFaceWhoseFileShrinksSaysSoInsteadOfCrashing) {
     if (!fs::exists(kUnifont)) GTEST_SKIP() << kUnifont << " is not installed";
-    ScratchDir dir;
+    TempDir dir;
     const auto font = dir / "font.otf";
     fs::copy_file(kUnifont, font);
     OpenedFace face(font, 0, font.string());
@@ -56,7 +56,7 @@ TEST(FontSource, AFaceWhoseFileShrinksSaysSoInsteadOfCrashing) {
 
 TEST(FontSource, ARenderDrawsFromItsOwnCopy) {
     if (!fs::exists(kUnifont)) GTEST_SKIP() << kUnifont << " is not installed";
-    ScratchDir dir;
+    TempDir dir;
     const auto font = dir / "font.otf";
     fs::copy_file(kUnifont, font);
     auto whole = LoadFontSource(font);

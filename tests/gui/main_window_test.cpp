@@ -13,6 +13,7 @@
 #include "gui/japanese_picture.h"
 #include "gui/radio_group.h"
 #include "profiles/charset_profiles.h"
+#include "profiles/image_layout.h"
 #include "scripted_modals.h"
 
 using namespace tavelin;
@@ -68,7 +69,8 @@ class MainWindowTest : public QObject {
         for (int i = 0; i < 4; ++i) {
             const auto& profile = ProfileByIndex(i);
             QCOMPARE(SizeLists()[i]->objectName(), QString::fromUtf8(profile.SizeListName));
-            QCOMPARE(SizeLists()[i]->currentText(), QString::fromUtf8(profile.SizeList[1]));
+            QCOMPARE(SizeLists()[i]->currentText(),
+                     QString::fromStdString(SizeListText(profile, 24)));
         }
         QCOMPARE(form_->cbBig5FontSize->currentText(), QString("24x24 (Size: 991,232 bytes)"));
 

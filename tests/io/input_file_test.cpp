@@ -9,21 +9,21 @@
 #include <thread>
 
 #include "io/io_error.h"
-#include "scratch_dir.h"
+#include "temp_dir.h"
 
 namespace tavelin {
 namespace {
 
-using testing::PutText;
-using testing::ScratchDir;
+using testing::TempDir;
+using testing::WriteText;
 
 const InputLimits kStreams{.maxBytes = 1000, .what = "stream", .pipes = true};
 
 TEST(InputFile, WhatIsNoFileIsRefusedAtOnce) {
-    ScratchDir dir;
+    TempDir dir;
     const auto fifo = dir / "fifo";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    PutText(dir / "big.bin", std::string(1001, 'x'));
+    WriteText(dir / "big.bin", std::string(1001, 'x'));
     struct Case {
         std::string path;
         InputLimits limits;
@@ -52,7 +52,7 @@ TEST(InputFile, WhatIsNoFileIsRefusedAtOnce) {
 }
 
 TEST(InputFile, APipeIsReadToItsEndWithinTheLimit) {
-    ScratchDir dir;
+    TempDir dir;
     const auto fifo = dir / "fifo";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     for (const std::size_t size : {std::size_t{1000}, std::size_t{1001}}) {

@@ -10,15 +10,19 @@
 #include <vector>
 
 #include "io/io_error.h"
-#include "scratch_dir.h"
+#include "temp_dir.h"
 
 namespace tavelin {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::PutText;
-using testing::ScratchDir;
-using testing::TextOf;
+using testing::TempDir;
+using testing::WriteText;
+
+std::string TextOf(const fs::path& file) {
+    const auto bytes = testing::ReadBytes(file);
+    return {bytes.begin(), bytes.end()};
+}
 
 constexpr uid_t kOtherUser = 65534;  // nobody
 
@@ -34,7 +38,7 @@ std::vector<std::string> Names(const fs::path& dir) {
 }
 
 // A shared folder as /tmp is: everyone may write, only owners may remove.
-fs::path StickyFolder(const ScratchDir& dir) {
+fs::path StickyFolder(const TempDir& dir) {
     const auto shared = dir / "shared";
     fs::create_directory(shared);
     chmod(shared.c_str(), 01777);
@@ -62,12 +66,12 @@ TEST(OutputFile, LinksAreFollowedOnlyWhenTheyBelongToUsOrRoot) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        ScratchDir dir;
+        TempDir dir;
         const auto shared = StickyFolder(dir);
         const auto safe = dir / "safe";
         fs::create_directory(safe);
         const auto target = safe / "passwd";
-        PutText(target, "precious");
+        WriteText(target, "precious");
         fs::path name;
         if (c.throughFolder) {
             Plant(shared / "dir", safe, c.owner);
@@ -97,9 +101,9 @@ TEST(OutputFile, LinksAreFollowedOnlyWhenTheyBelongToUsOrRoot) {
 }
 
 TEST(OutputFile, ARegularFileIsReplacedOnlyWhenCommitted) {
-    ScratchDir dir;
+    TempDir dir;
     const auto file = dir / "font.bin";
-    PutText(file, "old stream");
+    WriteText(file, "old stream");
     chmod(file.c_str(), 0640);
     {
         OutputFile out(file);
@@ -120,7 +124,7 @@ TEST(OutputFile, ARegularFileIsReplacedOnlyWhenCommitted) {
 }
 
 TEST(OutputFile, ANewFileTakesTheUsualPermissions) {
-    ScratchDir dir;
+    TempDir dir;
     const mode_t mask = umask(022);
     WriteOutputFile(dir / "new.bin", Bytes("x"));
     umask(mask);
@@ -147,7 +151,7 @@ TEST(OutputFile, DevicesAreWrittenInPlaceAndNeverReplaced) {
 }
 
 TEST(OutputFile, WhatCannotBeWrittenSaysWhy) {
-    ScratchDir dir;
+    TempDir dir;
     const auto fifo = dir / "fifo";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     struct Case {
@@ -174,7 +178,7 @@ TEST(OutputFile, WhatCannotBeWrittenSaysWhy) {
 }
 
 TEST(OutputFile, AFifoWithAReaderIsWrittenInPlace) {
-    ScratchDir dir;
+    TempDir dir;
     const auto fifo = dir / "fifo";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);

@@ -39,7 +39,7 @@ TEST(DownloadJob, AsksRendersSendsAndFinishesInOrder) {
     ScriptedFrontEnd ui;
     ui.fontId = 5;
     FakeParts parts;
-    auto outcome = RunDownloadJob(ui, 0, "16x16 (Size: 440,320 bytes)", kPort, parts.Parts());
+    auto outcome = RunDownloadJob(ui, 0, 16, kPort, parts.Parts());
 
     EXPECT_EQ(outcome, JobOutcome::Finished);
     EXPECT_EQ(ui.chooserCell, 16);
@@ -85,8 +85,7 @@ TEST(DownloadJob, EndsEarlyWithNothingRenderedOrSent) {
         ScriptedFrontEnd ui;
         ui.font = c.font;
         FakeParts parts;
-        EXPECT_EQ(RunDownloadJob(ui, c.profile, "24x24", kPort, parts.Parts()), c.outcome)
-            << c.name;
+        EXPECT_EQ(RunDownloadJob(ui, c.profile, 24, kPort, parts.Parts()), c.outcome) << c.name;
         EXPECT_EQ(ui.events, c.events) << c.name;
         EXPECT_EQ(parts.renders, 0) << c.name;
         EXPECT_EQ(parts.sends, 0) << c.name;
@@ -97,7 +96,7 @@ TEST(DownloadJob, JohabFontIsAcceptedForKorean) {
     ScriptedFrontEnd ui;
     ui.font = ChosenFont{"UnBatang", {}, JOHAB_CHARSET, 0};
     FakeParts parts;
-    EXPECT_EQ(RunDownloadJob(ui, 3, "16x16", kPort, parts.Parts()), JobOutcome::Finished);
+    EXPECT_EQ(RunDownloadJob(ui, 3, 16, kPort, parts.Parts()), JobOutcome::Finished);
 }
 
 TEST(DownloadJob, APortFailureEndsWithoutFinishAndKeepsTheStage) {
@@ -107,13 +106,13 @@ TEST(DownloadJob, APortFailureEndsWithoutFinishAndKeepsTheStage) {
     dp.Send = [](const PortChoice&, std::span<std::uint8_t>, const FrameFields&, JobFrontEnd&) {
         throw PortError("COM1: cable pulled after 10 of 990,623 bytes");
     };
-    EXPECT_THROW(RunDownloadJob(ui, 0, "24x24", kPort, dp), PortError);
+    EXPECT_THROW(RunDownloadJob(ui, 0, 24, kPort, dp), PortError);
     EXPECT_EQ(ui.events.back(), "repaint");
     EXPECT_EQ(ui.events[ui.events.size() - 2], "status: Font Downloading......");
     EXPECT_EQ(std::count(ui.events.begin(), ui.events.end(), "Finish"), 0);
 
     // A second job may start once the first has ended, however it ended.
-    EXPECT_EQ(RunDownloadJob(ui, 0, "16x16", kPort, parts.Parts()), JobOutcome::Finished);
+    EXPECT_EQ(RunDownloadJob(ui, 0, 16, kPort, parts.Parts()), JobOutcome::Finished);
 }
 
 TEST(DownloadJob, ASecondCommandDuringATransferIsRefused) {
@@ -124,21 +123,28 @@ TEST(DownloadJob, ASecondCommandDuringATransferIsRefused) {
         ScriptedFrontEnd second;
         FakeParts other;
         try {
-            RunDownloadJob(second, 0, "16x16", kPort, other.Parts());
+            RunDownloadJob(second, 0, 16, kPort, other.Parts());
         } catch (const CommandBusyError&) {
             refused = other.sends == 0 && second.events.empty();
         }
     };
-    EXPECT_EQ(RunDownloadJob(ui, 0, "16x16", kPort, parts.Parts()), JobOutcome::Finished);
+    EXPECT_EQ(RunDownloadJob(ui, 0, 16, kPort, parts.Parts()), JobOutcome::Finished);
     EXPECT_TRUE(refused);
 }
 
-TEST(DownloadJob, RefusesAFontIdOutsideOneToEight) {
-    ScriptedFrontEnd ui;
-    ui.fontId = 9;
-    FakeParts parts;
-    EXPECT_THROW(RunDownloadJob(ui, 0, "24x24", kPort, parts.Parts()), std::invalid_argument);
-    EXPECT_EQ(parts.renders + parts.sends, 0);
+// Nothing is drawn or sent for a slot or a cell the printer does not have.
+TEST(DownloadJob, RefusesAFontIdOrCellSizeThePrinterLacks) {
+    struct Case {
+        int fontId, cell;
+    };
+    for (const Case c : {Case{9, 24}, Case{0, 16}, Case{1, 20}, Case{1, 32}}) {
+        ScriptedFrontEnd ui;
+        ui.fontId = c.fontId;
+        FakeParts parts;
+        EXPECT_THROW(RunDownloadJob(ui, 0, c.cell, kPort, parts.Parts()), std::invalid_argument)
+            << c.fontId << " " << c.cell;
+        EXPECT_EQ(parts.renders + parts.sends, 0);
+    }
 }
 
 }  // namespace

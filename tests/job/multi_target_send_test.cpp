@@ -1,8 +1,8 @@
 #include "job/multi_target_send.h"
+#include "temp_dir.h"
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
 #include <algorithm>
 #include <condition_variable>
 #include <filesystem>
@@ -124,7 +124,7 @@ TEST(MultiTargetSend, RendersOnceAndSendsTheSameStreamToEveryTargetAtOnce) {
         }
     };
 
-    auto sent = RunDownloadToTargets(ui, 0, "16x16", Targets({"USB", "COM1", "file:/x"}), observer,
+    auto sent = RunDownloadToTargets(ui, 0, 16, Targets({"USB", "COM1", "file:/x"}), observer,
                                      printers.Parts());
 
     EXPECT_EQ(printers.renders, 1);
@@ -160,7 +160,7 @@ TEST(MultiTargetSend, AFailingTargetDisturbsNoOther) {
             throw PortError("COM2: cable pulled", result.BytesSent, result.TotalBytes);
     };
 
-    auto sent = RunDownloadToTargets(ui, 0, "16x16", Targets({"COM1", "COM2", "LPT1"}), observer,
+    auto sent = RunDownloadToTargets(ui, 0, 16, Targets({"COM1", "COM2", "LPT1"}), observer,
                                      printers.Parts());
 
     EXPECT_EQ(sent.outcome, JobOutcome::Finished);
@@ -178,9 +178,7 @@ TEST(MultiTargetSend, AFailingTargetDisturbsNoOther) {
 }
 
 TEST(MultiTargetSend, ClearGoesToEveryTargetThatOpens) {
-    const auto dir =
-        std::filesystem::temp_directory_path() / ("tavelin-clear-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
+    testing::TempDir dir;
     const auto a = (dir / "a.bin").string(), b = (dir / "b.bin").string();
     const auto missing = (dir / "no-such-folder" / "c.bin").string();
     RecordingObserver observer;
@@ -199,7 +197,6 @@ TEST(MultiTargetSend, ClearGoesToEveryTargetThatOpens) {
     EXPECT_FALSE(results[1].Ok());
     EXPECT_NE(results[1].error.find("Nothing was sent"), std::string::npos) << results[1].error;
     EXPECT_EQ(results[1].bytesSent, 0);
-    std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -2,15 +2,15 @@
 #include <cups/cups.h>
 #include <gtest/gtest.h>
 
+#include "memory_sink.h"
 #include "port/printer_port.h"
 #include "scheduler_test.h"
-#include "test_util.h"
 
 namespace tavelin {
 namespace {
 
 using namespace std::chrono_literals;
-using testing::Pattern;
+using testing::PatternImage;
 using testing::TcpListener;
 
 class CupsPortTest : public testing::SchedulerTest {};
@@ -18,7 +18,7 @@ class CupsPortTest : public testing::SchedulerTest {};
 TEST_F(CupsPortTest, BytesAndLinesGoOutAsOneCompletedJob) {
     TcpListener printer;
     std::string queue = NewQueue(SocketUri(printer));
-    auto block = Pattern(5000);
+    auto block = PatternImage(5000);
 
     TCom port;
     ASSERT_TRUE(port.OpenTarget("cups:" + queue, TCom::kDefaultTimeoutFactor))
@@ -48,7 +48,7 @@ TEST_F(CupsPortTest, FailuresNameTheQueueAndCupsReason) {
     ASSERT_TRUE(scheduler_->PauseQueue(stopped, "Ribbon out"));
     TcpListener dropping(TcpListener::Mode::ResetAfter, 100);
     std::string failing = NewQueue(SocketUri(dropping));
-    auto big = Pattern(3'000'000);
+    auto big = PatternImage(3'000'000);
 
     struct Case {
         std::string target;

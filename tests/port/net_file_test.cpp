@@ -9,49 +9,57 @@
 #include <thread>
 
 #include "faulty_syscalls.h"
+#include "memory_sink.h"
 #include "port/printer_port.h"
 #include "real_platform.h"
-#include "test_util.h"
+#include "tcp_listener.h"
+#include "temp_dir.h"
 
 namespace tavelin {
 namespace {
 
 using testing::FaultySysCalls;
-using testing::LoopbackPrinter;
-using testing::Pattern;
+using testing::PatternImage;
 using testing::ReadBytes;
 using testing::RealPlatform;
+using testing::TcpListener;
 using testing::TempDir;
 using testing::WriteText;
 
 constexpr int kFactor = TCom::kDefaultTimeoutFactor;
+// Bounded: a printer stand-in that never sees its bytes fails the test instead of hanging it.
+constexpr auto kPrinterWait = std::chrono::seconds(30);
 
 TEST(Socket, StreamArrivesWholeAndFinishWaitsForThePeer) {
-    LoopbackPrinter printer;
+    TcpListener printer;
     RealPlatform real;
     TCom com(real.platform);
-    const auto target = "socket://127.0.0.1:" + std::to_string(printer.port());
+    const auto target = "socket://127.0.0.1:" + std::to_string(printer.Port());
     ASSERT_TRUE(com.OpenTarget(target, kFactor));
     EXPECT_EQ(com.PortKind, kSocketKind);
     EXPECT_FALSE(com.IsSerial());
-    const auto data = Pattern(300'000);
+    const auto data = PatternImage(300'000);
     for (std::size_t at = 0; at < 299'000; at += 1000) com.WriteBuffer(data.data() + at, 1000);
     for (std::size_t i = 299'000; i < data.size(); ++i) com.WriteByte(data[i]);
     EXPECT_TRUE(com.Finish());
     com.ClosePort();
-    EXPECT_TRUE(printer.Join() == data);
+    const auto got = printer.Received(0, kPrinterWait);
+    ASSERT_TRUE(got);
+    EXPECT_TRUE(*got == data);
     EXPECT_FALSE(com.FirstFailure().has_value());
 }
 
 TEST(Socket, PeerThatHangsUpIsReported) {
-    LoopbackPrinter printer(1000);
+    TcpListener printer(TcpListener::Mode::ResetAfter, 1000);
     RealPlatform real;
     TCom com(real.platform);
-    ASSERT_TRUE(com.OpenTarget("socket://127.0.0.1:" + std::to_string(printer.port()), kFactor));
+    ASSERT_TRUE(com.OpenTarget("socket://127.0.0.1:" + std::to_string(printer.Port()), kFactor));
     const std::vector<std::uint8_t> block(65536, 1);
-    EXPECT_TRUE(com.WriteBuffer(block.data(), 65536));
-    printer.Join();  // it read 1000 of those and hung up
+    EXPECT_TRUE(com.WriteBuffer(block.data(), 1000));
     for (int i = 0; i < 2048 && !com.FirstFailure(); ++i) com.WriteBuffer(block.data(), 65536);
+    const auto got = printer.Received(0, kPrinterWait);  // it read 1000 bytes and hung up
+    ASSERT_TRUE(got);
+    EXPECT_EQ(got->size(), 1000u);
     ASSERT_TRUE(com.FirstFailure().has_value());
     const auto& f = *com.FirstFailure();
     EXPECT_TRUE(f.error == EPIPE || f.error == ECONNRESET) << f.error;
@@ -62,8 +70,8 @@ TEST(Socket, PeerThatHangsUpIsReported) {
 TEST(Socket, RefusedConnectionSaysWhatToCheck) {
     int port = 0;
     {
-        LoopbackPrinter gone(0);  // listens, then goes away
-        port = gone.port();
+        TcpListener gone;  // listens, then goes away
+        port = gone.Port();
         const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in addr{};
         addr.sin_family = AF_INET;
@@ -119,7 +127,7 @@ TEST(File, MissingFolderAndFullDiskAreReported) {
         RealPlatform real(sys);
         TCom com(real.platform);
         ASSERT_TRUE(com.OpenTarget("file:" + (dir / "full.bin").string(), kFactor));
-        const auto data = Pattern(1000);
+        const auto data = PatternImage(1000);
         EXPECT_TRUE(com.WriteBuffer(data.data(), 1000));  // queued
         EXPECT_FALSE(com.Finish());
         ASSERT_TRUE(com.FirstFailure().has_value());

@@ -8,17 +8,18 @@
 #include <chrono>
 
 #include "faulty_syscalls.h"
+#include "memory_sink.h"
 #include "port/backends/backends.h"
 #include "port/printer_port.h"
+#include "pseudo_terminal.h"
 #include "real_platform.h"
-#include "test_util.h"
 
 namespace tavelin {
 namespace {
 
 using namespace std::chrono_literals;
 using testing::FaultySysCalls;
-using testing::Pattern;
+using testing::PatternImage;
 using testing::Pty;
 using testing::PtyReader;
 using testing::RealPlatform;
@@ -36,7 +37,7 @@ speed_t SpeedOf(const std::string& path) {
 }
 
 TEST(Pty, BytesGoOutInOrderThroughASlowReader) {
-    const auto data = Pattern(kTransfer);
+    const auto data = PatternImage(kTransfer);
     for (const bool byByte : {true, false}) {
         Pty pty;
         RealPlatform real;
@@ -123,7 +124,7 @@ TEST(Pty, DeviceThatFailsMidTransferIsReportedWithTheOffset) {
         RealPlatform real(sys);
         TCom com(real.platform);
         ASSERT_TRUE(com.OpenTarget(pty.slavePath(), kFactor));
-        const auto data = Pattern(12000);
+        const auto data = PatternImage(12000);
         PtyReader reader(pty.master(), 5000, 4096, 0us);
         for (std::size_t at = 0; at < data.size(); at += 1000) {
             if (c.byByte) {
@@ -154,7 +155,7 @@ TEST(Pty, InterruptedWritesAreRetried) {
     RealPlatform real(sys);
     TCom com(real.platform);
     ASSERT_TRUE(com.OpenTarget(pty.slavePath(), kFactor));
-    const auto data = Pattern(20000);
+    const auto data = PatternImage(20000);
     PtyReader reader(pty.master(), data.size(), 4096, 0us);
     for (std::size_t at = 0; at < 10000; at += 1000) com.WriteBuffer(data.data() + at, 1000);
     for (std::size_t i = 10000; i < data.size(); ++i) com.WriteByte(data[i]);
@@ -171,7 +172,7 @@ TEST(Pty, DeviceKeepsBytesItCouldNotTakeUntilTheReaderTakesThem) {
     ASSERT_TRUE(node.tty);
     auto& device = *node.device;
     ASSERT_TRUE(device.SetState(SerialState{9600, 0, 8, 0}));
-    auto data = std::make_unique<std::vector<std::uint8_t>>(Pattern(kTransfer));
+    auto data = std::make_unique<std::vector<std::uint8_t>>(PatternImage(kTransfer));
     const auto copy = *data;
     EXPECT_EQ(device.Write(*data), WriteResult::Pending);
     EXPECT_GT(device.BytesKept(), 0u);

@@ -8,7 +8,7 @@
 #include "port/usb/sysfs_registry.h"
 #include "port/usb/usb_discovery.h"
 #include "port/usb/usb_link.h"
-#include "test_util.h"
+#include "temp_dir.h"
 
 namespace tavelin {
 namespace {

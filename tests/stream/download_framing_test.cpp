@@ -1,4 +1,5 @@
 #include "stream/download_framing.h"
+#include "profiles/image_layout.h"
 
 #include <gtest/gtest.h>
 
@@ -65,10 +66,10 @@ TEST(DownloadFraming, WorkedExamplesByteForByte) {
     };
     for (const auto& ex : examples) {
         const auto& profile = ProfileByIndex(ex.profile);
-        auto image = PatternImage(std::size_t(ImageLengthOf(profile, ex.cell)));
+        auto image = PatternImage(std::size_t(ImageLayoutOf(profile, ex.cell).ImageLength));
         const auto original = image;
         const FrameFields fields{profile.Letter, ex.fontId, ex.cell,
-                                 std::int32_t(DoubleByteLengthOf(profile, ex.cell))};
+                                 std::int32_t(ImageLayoutOf(profile, ex.cell).DoubleByteLength)};
         MemorySink sink;
         Gauge gauge;
         auto result = SendFontImage(sink, image, fields, gauge, [] { return false; });

@@ -1,4 +1,6 @@
 #include "stream/glyph_sheet.h"
+#include "profiles/image_layout.h"
+#include "temp_dir.h"
 
 #include <gtest/gtest.h>
 #include <png.h>
@@ -30,18 +32,15 @@ Png ReadPng(const std::string& path) {
     return png;
 }
 
-std::string TempPath(const char* name) {
-    return (std::filesystem::temp_directory_path() / name).string();
-}
-
 // One dot set in a known glyph must come out as a dark square where the layout puts it.
 TEST(GlyphSheet, DrawsEachDotWhereTheLayoutPutsIt) {
     const auto& gb = ProfileByIndex(1);
-    std::vector<std::uint8_t> image(static_cast<std::size_t>(ImageLengthOf(gb, 16)), 0);
+    std::vector<std::uint8_t> image(static_cast<std::size_t>(ImageLayoutOf(gb, 16).ImageLength), 0);
     // GB lead B0 (row 15 of the sheet), trail A3 (column 2): its top-left dot.
     std::size_t glyph = (0xB0 - 0xA1) * 94 + (0xA3 - 0xA1);
     image[glyph * 32] = 0x80;
-    auto path = TempPath("tavelin-sheet-test.png");
+    testing::TempDir dir;
+    const auto path = (dir / "sheet.png").string();
     WriteGlyphSheet(path, image, gb, 16, {.scale = 3});
     auto png = ReadPng(path);
     auto size = GlyphSheetSizeOf(gb, 16, {.scale = 3});
@@ -58,7 +57,6 @@ TEST(GlyphSheet, DrawsEachDotWhereTheLayoutPutsIt) {
     for (int yy = 0; yy < png.height; ++yy)
         for (int xx = labelWidth; xx < png.width; ++xx) dark += png.Dark(xx, yy);
     EXPECT_EQ(dark, 9);  // ink only there; rules and labels are not black
-    std::filesystem::remove(path);
 }
 
 TEST(GlyphSheet, AWholeBig5SheetStaysASaneSize) {
@@ -69,8 +67,10 @@ TEST(GlyphSheet, AWholeBig5SheetStaysASaneSize) {
 
 TEST(GlyphSheet, RefusesAShortImageAndNamesAFileItCannotWrite) {
     const auto& big5 = ProfileByIndex(0);
-    std::vector<std::uint8_t> image(static_cast<std::size_t>(ImageLengthOf(big5, 16)), 0);
-    EXPECT_THROW(WriteGlyphSheet(TempPath("x.png"), std::span(image).first(1000), big5, 16),
+    std::vector<std::uint8_t> image(static_cast<std::size_t>(ImageLayoutOf(big5, 16).ImageLength),
+                                    0);
+    testing::TempDir dir;
+    EXPECT_THROW(WriteGlyphSheet((dir / "x.png").string(), std::span(image).first(1000), big5, 16),
                  std::invalid_argument);
     try {
         WriteGlyphSheet("/no/such/dir/sheet.png", image, big5, 16);

@@ -1,4 +1,5 @@
 #include "stream/stream_decoder.h"
+#include "profiles/image_layout.h"
 
 #include <gtest/gtest.h>
 
@@ -20,9 +21,10 @@ struct Capture {
 Capture Download(int profileIndex, int cell, int fontId) {
     const auto& p = ProfileByIndex(profileIndex);
     Capture c;
-    c.image = PatternImage(std::size_t(ImageLengthOf(p, cell)));
+    c.image = PatternImage(std::size_t(ImageLayoutOf(p, cell).ImageLength));
     auto sent = c.image;
-    const FrameFields fields{p.Letter, fontId, cell, std::int32_t(DoubleByteLengthOf(p, cell))};
+    const FrameFields fields{p.Letter, fontId, cell,
+                             std::int32_t(ImageLayoutOf(p, cell).DoubleByteLength)};
     MemorySink sink;
     Gauge gauge;
     SendFontImage(sink, sent, fields, gauge, {});

@@ -6,6 +6,7 @@
 
 #include "job/download_job.h"
 #include "memory_sink.h"
+#include "profiles/image_layout.h"
 
 namespace tavelin::testing {
 
@@ -37,8 +38,8 @@ class ScriptedFrontEnd : public JobFrontEnd {
 // An image of the profile's length in place of a rendered font.
 inline RenderResult PatternRendering(const CharsetProfile& profile, int cellSize) {
     RenderResult r;
-    r.image.Append(PatternImage(std::size_t(ImageLengthOf(profile, cellSize))));
-    r.DoubleByteLength = std::int32_t(DoubleByteLengthOf(profile, cellSize));
+    r.image.Append(PatternImage(std::size_t(ImageLayoutOf(profile, cellSize).ImageLength)));
+    r.DoubleByteLength = std::int32_t(ImageLayoutOf(profile, cellSize).DoubleByteLength);
     return r;
 }
 

@@ -1,22 +1,14 @@
 #pragma once
-// Temporary folders, pseudo-terminals and readers for the tests of the port layer.
+// Pseudo-terminals: a serial line the tests own at both ends.
 #include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
-#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "scratch_dir.h"
-
 namespace tavelin::testing {
-
-using TempDir = ScratchDir;
-
-void WriteText(const std::filesystem::path& file, const std::string& text);
-std::vector<std::uint8_t> ReadBytes(const std::filesystem::path& file);
 
 // A pseudo-terminal pair; the port opens the slave by its path, the test reads the master.
 class Pty {
@@ -53,25 +45,5 @@ class PtyReader {
     std::atomic<bool> paused_{false};
     std::thread thread_;
 };
-
-// A printer on loopback: takes one connection and reads until EOF, or closes after `limit`.
-class LoopbackPrinter {
-  public:
-    explicit LoopbackPrinter(std::size_t limit = SIZE_MAX);
-    ~LoopbackPrinter();
-    LoopbackPrinter(const LoopbackPrinter&) = delete;
-    LoopbackPrinter& operator=(const LoopbackPrinter&) = delete;
-    int port() const { return port_; }
-    const std::vector<std::uint8_t>& Join();
-
-  private:
-    int listener_ = -1;
-    int port_ = 0;
-    std::vector<std::uint8_t> got_;
-    std::thread thread_;
-};
-
-// 0, 1, 2, ... 250, 0, ... : a pattern where a lost, doubled or swapped byte shows.
-std::vector<std::uint8_t> Pattern(std::size_t size);
 
 }  // namespace tavelin::testing

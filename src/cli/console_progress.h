@@ -1,13 +1,14 @@
 #pragma once
-// The gauge on stderr: a redrawn bar with percentage, rate and time left for a person at a
-// terminal, a plain line every tenth for a log.
+// The one progress display of the command line's long commands, on stderr: a redrawn bar with
+// percentage, rate and time left for a person at a terminal, a plain line every tenth for a log.
+// Each stage begins with a label and a plan that turns the gauge's steps into glyphs or bytes.
 #include <chrono>
 #include <iosfwd>
 #include <string>
 #include <vector>
 
-#include "profiles/charset_profiles.h"
 #include "profiles/gauge.h"
+#include "profiles/image_layout.h"
 
 namespace tavelin::cli {
 
@@ -19,14 +20,14 @@ struct ProgressPlan {
     double totalUnits = 0;
 };
 
-ProgressPlan RenderingPlan(const CharsetProfile& profile);
+ProgressPlan RenderingPlan(const ImageLayout& layout);
 ProgressPlan SendingPlan(std::int64_t imageLength);
 
-class CliProgress : public Gauge {
+class ConsoleProgress : public Gauge {
   public:
     using Clock = std::chrono::steady_clock;
 
-    CliProgress(std::ostream& err, bool terminal) : err_(err), terminal_(terminal) {}
+    ConsoleProgress(std::ostream& err, bool terminal) : err_(err), terminal_(terminal) {}
 
     void Begin(std::string label, ProgressPlan plan);
     // Ends the stage's line; `completed` says whether it ran to its end.

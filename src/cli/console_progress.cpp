@@ -1,4 +1,4 @@
-#include "cli/cli_progress.h"
+#include "cli/console_progress.h"
 
 #include <fmt/format.h>
 
@@ -9,12 +9,12 @@
 
 namespace tavelin::cli {
 
-ProgressPlan RenderingPlan(const CharsetProfile& profile) {
+ProgressPlan RenderingPlan(const ImageLayout& layout) {
     ProgressPlan plan{"glyphs", {}, 0};
     // A double-byte pass steps once per lead byte, the single-byte pass once per glyph.
-    for (const auto& pass : profile.Passes()) plan.unitsPerStep.push_back(TrailsPerLead(pass));
+    for (const auto& pass : layout.Passes()) plan.unitsPerStep.push_back(pass.TrailsPerLead);
     plan.unitsPerStep.push_back(1);
-    plan.totalUnits = DoubleByteGlyphCount(profile) + SingleByteGlyphCount(profile);
+    plan.totalUnits = layout.Glyphs();
     return plan;
 }
 
@@ -22,7 +22,7 @@ ProgressPlan SendingPlan(std::int64_t imageLength) {
     return {"bytes", {double(kBlockSize)}, double(imageLength)};
 }
 
-void CliProgress::Begin(std::string label, ProgressPlan plan) {
+void ConsoleProgress::Begin(std::string label, ProgressPlan plan) {
     label_ = std::move(label);
     plan_ = std::move(plan);
     active_ = true;
@@ -37,7 +37,7 @@ void CliProgress::Begin(std::string label, ProgressPlan plan) {
     Draw(0, false);
 }
 
-void CliProgress::End(bool completed) {
+void ConsoleProgress::End(bool completed) {
     if (!active_) return;
     if (completed) Draw(1, true);
     if (terminal_) err_ << "\n";
@@ -45,7 +45,7 @@ void CliProgress::End(bool completed) {
     active_ = false;
 }
 
-double CliProgress::UnitsDone() {
+double ConsoleProgress::UnitsDone() {
     if (MaxValue() != lastMax_) {
         // A new range: the next segment of the stage begins once its position is back at the
         // start (range and position are set one after the other).
@@ -67,7 +67,7 @@ double CliProgress::UnitsDone() {
     return std::min(plan_.totalUnits, segmentBase_ + lastProgress_ * per);
 }
 
-void CliProgress::Changed() {
+void ConsoleProgress::Changed() {
     if (!active_) return;
     const double done = UnitsDone();
     Draw(plan_.totalUnits > 0 ? done / plan_.totalUnits : 0, false);
@@ -90,7 +90,7 @@ std::string MinutesSeconds(double seconds) {
 
 }  // namespace
 
-void CliProgress::Draw(double fraction, bool final) {
+void ConsoleProgress::Draw(double fraction, bool final) {
     fraction = std::clamp(fraction, 0.0, 1.0);
     const int percent = static_cast<int>(fraction * 100);
     const auto now = Clock::now();
