@@ -4,6 +4,7 @@
 
 #include "cli/cli_context.h"
 #include "cli/console_progress.h"
+#include "cli/terminal_password.h"
 #include "job/download_job.h"
 
 namespace tavelin::cli {
@@ -24,6 +25,8 @@ class CliFrontEnd : public JobFrontEnd {
     Gauge& ProgressGauge() override { return progress_; }
     void ShowFinish() override;
     void NoteMissingGlyphs(int count) override;
+    // A password is asked on the terminal only when standard input is one, as lp does.
+    CredentialsPrompt* Credentials() override { return ctx_.inIsTerminal ? &terminal_ : nullptr; }
 
     // Closes a stage's bar that an error cut short.
     void Abandon() { progress_.End(false); }
@@ -39,6 +42,7 @@ class CliFrontEnd : public JobFrontEnd {
     int cellSize_ = 0;
     bool severalTargets_ = false;
     ConsoleProgress progress_;
+    TerminalPasswordPrompt terminal_{ctx_};
 };
 
 }  // namespace tavelin::cli

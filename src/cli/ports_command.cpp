@@ -42,6 +42,8 @@ std::string UsbText(const PortInfo& p) {
 
 std::string AccessText(const PortInfo& p) {
     if (!p.exists) return "no device node";
+    if (p.console) return "no: the system console";
+    if (p.inUseBy) return fmt::format("in use by process {}", *p.inUseBy);
     if (p.accessible) return "yes";
     if (p.group.empty() || p.group == "root") return "no: needs root";
     return fmt::format("no: join group {0} (sudo usermod -aG {0} $USER, then log in again)",

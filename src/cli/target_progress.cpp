@@ -3,10 +3,11 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <map>
 #include <ostream>
-#include <set>
 
 #include "job/printer_session.h"
+#include "port/target_schemes.h"
 
 namespace tavelin::cli {
 
@@ -95,11 +96,17 @@ std::string TargetResultTable(const std::vector<TargetResult>& results) {
 
 bool TargetsOf(const std::vector<std::string>& ports, int baud, std::vector<PortChoice>& targets,
                CliContext& ctx, const std::string& prefix) {
-    std::set<std::string> seen;
+    std::map<std::string, std::string> seen;  // the printer, and the text that named it first
     for (const auto& p : ports) {
-        if (!seen.insert(p).second) {
-            ctx.err << prefix << "--port " << p
-                    << " is given twice: each printer takes the stream once\n";
+        const auto printer = CanonicalTarget(p);
+        if (const auto [at, fresh] = seen.emplace(printer, p); !fresh) {
+            if (at->second == p)
+                ctx.err << prefix << "--port " << p
+                        << " is given twice: each printer takes the stream once\n";
+            else
+                ctx.err << prefix << "--port " << at->second << " and --port " << p
+                        << " name the same printer (" << printer
+                        << "): each printer takes the stream once\n";
             return false;
         }
         targets.push_back(PortChoice{p, baud});

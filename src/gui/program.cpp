@@ -1,6 +1,6 @@
 // The desktop program: the main window, until it is closed.
-#include <csignal>
 #include <QApplication>
+#include <csignal>
 #include <exception>
 
 #include "gui/Unit1.h"
@@ -30,7 +30,7 @@ class TApplication final : public QApplication {
 }  // namespace
 
 int main(int argc, char** argv) {
-    // A printer or reader that goes away is reported by the port, not a silent death.
+    // A printer that closes its side is a failed write (EPIPE), told as such, not a silent end.
     std::signal(SIGPIPE, SIG_IGN);
     tavelin::gui::QtModalRunner modals;
     TApplication app(argc, argv, modals);

@@ -122,7 +122,7 @@ MultiTargetOutcome RunDownloadToTargets(JobFrontEnd& ui, int profileIndex, int c
             std::vector<std::uint8_t> own(image.begin(), image.end());
             parts.Send(port, own, fields, targetUi);
         },
-        observer, [&ui] { ui.PumpMessages(); });
+        observer, [&ui] { ui.PumpMessages(); }, &ui);
     prepared->rendered.image.Release();
 
     ui.SetStatus(std::string(kStatusDone));
@@ -140,10 +140,12 @@ std::vector<TargetResult> RunClearOnTargets(const std::vector<PortChoice>& targe
     CommandGuard busy;
     return SendToEveryTarget(
         targets, kClearCommandLength,
-        [](const PortChoice& port, JobFrontEnd&) { ClearOnPort(port, nullptr); }, observer,
+        [](const PortChoice& port, JobFrontEnd& targetUi) { ClearOnPort(port, &targetUi); },
+        observer,
         [pump] {
             if (pump) pump->PumpMessages();
-        });
+        },
+        pump);
 }
 
 }  // namespace tavelin

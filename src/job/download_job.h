@@ -11,6 +11,7 @@
 
 #include "font/chosen_font.h"
 #include "font/render_font_image.h"
+#include "port/credentials.h"
 #include "profiles/charset_profiles.h"
 #include "profiles/font_image.h"
 #include "profiles/gauge.h"
@@ -42,8 +43,15 @@ class JobFrontEnd {
     virtual Gauge& ProgressGauge() = 0;
     // The plain "Finish" message; only when every byte went out.
     virtual void ShowFinish() = 0;
-    // Called often while bytes wait to go out, so a window stays alive; may do nothing.
+    // Called at least every 20 ms while bytes wait to go out, so a window stays alive; may do
+    // nothing.
     virtual void PumpMessages() {}
+    // Asked after every pump, from the sending threads too: true stops the sending at once
+    // (the port closes, a CUPS job is canceled) and the command fails as stopped.
+    virtual bool StopRequested() { return false; }
+    // Asked when a print server wants a password, from the sending threads too; null when
+    // nobody can answer, and then such a port fails at once.
+    virtual CredentialsPrompt* Credentials() { return nullptr; }
     // Codes of the character set the font has no glyph for; they go out blank.
     virtual void NoteMissingGlyphs(int /*count*/) {}
 };

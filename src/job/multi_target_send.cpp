@@ -31,7 +31,8 @@ class TargetGauge : public Gauge {
 // window is pumped by the thread that waits for all of them.
 class TargetFrontEnd : public JobFrontEnd {
   public:
-    TargetFrontEnd(TargetObserver& observer, std::size_t index) : gauge_(observer, index) {}
+    TargetFrontEnd(TargetObserver& observer, std::size_t index, JobFrontEnd* outer)
+        : gauge_(observer, index), outer_(outer) {}
     int AskFontId() override { return 0; }
     std::optional<ChosenFont> ChooseFont(const CharsetProfile&, int) override {
         return std::nullopt;
@@ -41,9 +42,14 @@ class TargetFrontEnd : public JobFrontEnd {
     void RepaintNow() override {}
     Gauge& ProgressGauge() override { return gauge_; }
     void ShowFinish() override {}
+    bool StopRequested() override { return outer_ != nullptr && outer_->StopRequested(); }
+    CredentialsPrompt* Credentials() override {
+        return outer_ != nullptr ? outer_->Credentials() : nullptr;
+    }
 
   private:
     TargetGauge gauge_;
+    JobFrontEnd* outer_;
 };
 
 }  // namespace
@@ -58,7 +64,7 @@ bool MultiTargetOutcome::AllSent() const {
 std::vector<TargetResult> SendToEveryTarget(const std::vector<PortChoice>& targets,
                                             std::int64_t totalBytes, const TargetSend& send,
                                             TargetObserver& observer,
-                                            const std::function<void()>& pump) {
+                                            const std::function<void()>& pump, JobFrontEnd* outer) {
     std::vector<TargetResult> results(targets.size());
     std::atomic<std::size_t> running{targets.size()};
     std::vector<std::thread> threads;
@@ -70,7 +76,7 @@ std::vector<TargetResult> SendToEveryTarget(const std::vector<PortChoice>& targe
         r.target = targets[i].target;
         r.totalBytes = totalBytes;
         try {
-            TargetFrontEnd ui(observer, i);
+            TargetFrontEnd ui(observer, i, outer);
             send(targets[i], ui);
             r.bytesSent = totalBytes;
         } catch (const PortError& e) {

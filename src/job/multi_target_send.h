@@ -36,10 +36,12 @@ using TargetSend = std::function<void(const PortChoice&, JobFrontEnd&)>;
 
 // Runs `send` for every target at the same time and returns once all have ended, calling
 // `pump` on this thread while it waits. A failing target is a result, never an exception.
+// Each target's front end passes a stop and a password question on to `outer` when given.
 std::vector<TargetResult> SendToEveryTarget(const std::vector<PortChoice>& targets,
                                             std::int64_t totalBytes, const TargetSend& send,
                                             TargetObserver& observer,
-                                            const std::function<void()>& pump);
+                                            const std::function<void()>& pump,
+                                            JobFrontEnd* outer = nullptr);
 
 struct MultiTargetOutcome {
     JobOutcome outcome = JobOutcome::Finished;

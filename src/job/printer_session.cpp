@@ -18,7 +18,11 @@ std::string GroupedDigits(std::int64_t n) {
 
 PrinterSession::PrinterSession(const PortChoice& port, std::int64_t totalBytes, JobFrontEnd* ui)
     : port_(port), total_(totalBytes) {
-    if (ui) com_.SetMessagePump([ui] { ui->PumpMessages(); });
+    if (ui) {
+        com_.SetMessagePump([ui] { ui->PumpMessages(); });
+        com_.SetStopRequest([ui] { return ui->StopRequested(); });
+        com_.SetCredentialsPrompt(ui->Credentials());
+    }
     bool opened = false;
     try {
         opened = com_.OpenTarget(port_.target, TCom::kDefaultTimeoutFactor);

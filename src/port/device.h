@@ -26,21 +26,28 @@ struct SerialState {
     std::uint8_t StopBits = 0;  // 0 one, 2 two
 };
 
-// Milliseconds. Reads are never done here; the write values bound waits for completion.
-struct SerialTimeouts {
-    std::uint32_t ReadIntervalTimeout = 0;
-    std::uint32_t ReadTotalTimeoutMultiplier = 0;
-    std::uint32_t ReadTotalTimeoutConstant = 0;
-    std::uint32_t WriteTotalTimeoutMultiplier = 0;
-    std::uint32_t WriteTotalTimeoutConstant = 0;
-};
-
 enum class Cts {
     Asserted,
     Low,
     NoModemLines,  // a pty or an adapter without handshake lines: nothing to wait for
     Unknown,       // the status could not be read
 };
+
+// What only a serial line has. Event masks and read time-outs have no counterpart here: nothing
+// reads from the printer, and the port's own waits carry their limits.
+class SerialLine {
+  public:
+    virtual ~SerialLine() = default;
+    virtual bool GetState(SerialState& state) = 0;
+    virtual bool SetState(const SerialState& state) = 0;
+    // How many bytes the device collects before it hands them on.
+    virtual void SetOutputQueue(std::uint32_t bytes) = 0;
+    virtual Cts ClearToSend() = 0;
+};
+
+// Called between the short waits of the port so a front end stays alive: it handles the events
+// waiting for it and answers false when the user asked to stop.
+using Pump = std::function<bool()>;
 
 class Device {
   public:
@@ -51,28 +58,27 @@ class Device {
     // are in the device's output queue and it has room for more; Pending: the queue is full
     // until the system takes some.
     virtual WriteResult Write(std::span<const std::uint8_t> data) = 0;
-    // Whether the last write has completed (the queue has room again). With `wait`, waits for
-    // it within the write time-outs.
-    virtual bool Completed(bool wait) = 0;
+    // Whether the last write has completed (the queue has room again), without waiting.
+    virtual bool Completed() = 0;
+    // Blocks in the kernel for at most `timeoutMs` until the last write has completed; whether
+    // it has.
+    virtual bool AwaitRoom(int timeoutMs) = 0;
     // Hands what it keeps to the system, as much as the system takes now, without waiting.
     virtual void Flush() = 0;
     // Bytes the system has taken since the open, and bytes still kept here.
     virtual std::uint64_t BytesTaken() const = 0;
     virtual std::uint64_t BytesKept() const = 0;
+    // Bytes the printer itself took (acknowledged by the peer, gone down the line), where the
+    // kernel can tell; nullopt where it cannot (a pty, a file, a raw node).
+    virtual std::optional<std::uint64_t> BytesDelivered() const { return std::nullopt; }
     // Waits until the device has passed on everything (the line is drained, the peer has it),
-    // pumping `pump` between short waits; gives up after `stallLimitMs` without progress.
-    virtual bool Drain(int stallLimitMs, const std::function<void()>& pump) = 0;
+    // calling `pump` at least every 20 ms; gives up once nothing has moved for `stallLimitMs`,
+    // counting the `stalledForMs` that had already gone by without progress, or when `pump`
+    // answers false.
+    virtual bool Drain(int stallLimitMs, int stalledForMs, const Pump& pump) = 0;
 
-    // Serial line; devices without a line answer false or ignore the call.
-    virtual bool GetState(SerialState& state) = 0;
-    virtual bool SetState(const SerialState& state) = 0;
-    // The output size is how many bytes the device collects before it hands them on.
-    virtual void SetQueueSizes(std::uint32_t input, std::uint32_t output) = 0;
-    virtual bool GetTimeouts(SerialTimeouts& timeouts) = 0;
-    virtual void SetTimeouts(const SerialTimeouts& timeouts) = 0;
-    virtual std::uint32_t GetEventMask() = 0;
-    virtual void SetEventMask(std::uint32_t mask) = 0;
-    virtual Cts ClearToSend() = 0;
+    // The line settings of a serial device; null for every other kind.
+    virtual SerialLine* Serial() { return nullptr; }
 
     // The errno of the last operation that failed; 0 when none did.
     virtual int LastError() const = 0;
@@ -119,6 +125,8 @@ class TargetError : public std::invalid_argument {
     using std::invalid_argument::invalid_argument;
 };
 
+class CredentialsPrompt;
+
 class DeviceOpener {
   public:
     virtual ~DeviceOpener() = default;
@@ -128,8 +136,9 @@ class DeviceOpener {
     // The Linux node a name stands for ("COM3" -> "/dev/ttyS2"); empty when it has none.
     virtual std::string PathOf(std::string_view name) const = 0;
     // A device path or URI (serial:, parallel:, socket://, file:, cups:, ipp://). Throws
-    // DeviceError or TargetError.
-    virtual OpenedTarget OpenTarget(std::string_view target) = 0;
+    // DeviceError or TargetError. `credentials` is asked when a print server wants a password;
+    // null: such a target fails at once.
+    virtual OpenedTarget OpenTarget(std::string_view target, CredentialsPrompt* credentials) = 0;
 };
 
 }  // namespace tavelin

@@ -12,8 +12,6 @@ namespace {
 
 // Kept bytes are moved to the front once this many have gone out before them.
 constexpr std::size_t kCompactAt = 64 * 1024;
-// A completion wait with no write time-outs set still ends.
-constexpr int kDefaultCompletionWaitMs = 60'000;
 // Slice of a drain wait between two message pumps.
 constexpr int kDrainSliceMs = 10;
 
@@ -96,50 +94,44 @@ bool FdDevice::WaitWritable(int timeoutMs) {
     return !broken_;
 }
 
-bool FdDevice::Completed(bool wait) {
+bool FdDevice::Completed() {
     if (!HasRoom()) Push();
-    if (broken_) return false;
-    if (HasRoom()) return true;
-    if (!wait) return false;
-    const auto perByte = static_cast<std::uint64_t>(timeouts_.WriteTotalTimeoutMultiplier);
-    auto limitMs = timeouts_.WriteTotalTimeoutConstant + perByte * BytesKept();
-    if (limitMs == 0) limitMs = kDefaultCompletionWaitMs;
-    const auto end = Clock::now() + std::chrono::milliseconds(limitMs);
-    while (!HasRoom() && !broken_) {
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
-        if (left <= 0) {
-            lastError_ = ETIMEDOUT;
-            return false;
-        }
-        if (!WaitWritable(static_cast<int>(std::min<long long>(left, 1000)))) return false;
-        Push();
-    }
-    return !broken_;
+    return !broken_ && HasRoom();
 }
 
-bool FdDevice::Drain(int stallLimitMs, const std::function<void()>& pump) {
-    auto lastProgress = Clock::now();
+bool FdDevice::AwaitRoom(int timeoutMs) {
+    if (Completed() || broken_) return !broken_;
+    if (!WaitWritable(timeoutMs)) return false;
+    return Completed();
+}
+
+bool FdDevice::Drain(int stallLimitMs, int stalledForMs, const Pump& pump) {
+    auto lastProgress = Clock::now() - std::chrono::milliseconds(stalledForMs);
+    const auto limit = std::chrono::milliseconds(stallLimitMs);
     while (!broken_) {
         const auto before = BytesKept();
         Push();
         if (broken_) return false;
         if (BytesKept() == 0) break;
         if (BytesKept() < before) lastProgress = Clock::now();
-        if (Clock::now() - lastProgress > std::chrono::milliseconds(stallLimitMs)) {
+        const auto left = limit - (Clock::now() - lastProgress);
+        if (left <= Clock::duration::zero()) {
             lastError_ = ETIMEDOUT;
             return false;
         }
-        if (!WaitWritable(kDrainSliceMs)) return false;
-        if (pump) pump();
+        const auto slice = std::min<long long>(
+            kDrainSliceMs, std::chrono::ceil<std::chrono::milliseconds>(left).count());
+        if (!WaitWritable(static_cast<int>(slice))) return false;
+        if (pump && !pump()) return Stopped();
     }
-    return !broken_ && DrainBeyond(stallLimitMs, pump);
+    return !broken_ && DrainBeyond(stallLimitMs, lastProgress, pump);
 }
 
-bool FdDevice::WaitSystemQueueEmpties(int stallLimitMs, const std::function<void()>& pump,
+bool FdDevice::WaitSystemQueueEmpties(int stallLimitMs, Clock::time_point since, const Pump& pump,
                                       const std::function<int()>& pendingError) {
-    auto lastProgress = Clock::now();
+    auto lastProgress = since;
     int last = -1;
+    auto delivered = BytesDelivered();
     for (;;) {
         int queued = 0;
         const bool unknown = sys_.Ioctl(fd(), TIOCOUTQ, &queued) != 0;
@@ -150,31 +142,17 @@ bool FdDevice::WaitSystemQueueEmpties(int stallLimitMs, const std::function<void
             }
         }
         if (unknown || queued == 0) return true;
-        if (last < 0 || queued < last) {
-            last = queued;
-            lastProgress = Clock::now();
-        } else if (Clock::now() - lastProgress > std::chrono::milliseconds(stallLimitMs)) {
+        const auto now = BytesDelivered();
+        if (last >= 0 && (queued < last || now != delivered)) lastProgress = Clock::now();
+        last = queued;
+        delivered = now;
+        if (Clock::now() - lastProgress > std::chrono::milliseconds(stallLimitMs)) {
             Note(ETIMEDOUT);
             return false;
         }
         sys_.Poll(nullptr, 0, kDrainSliceMs);
-        if (pump) pump();
+        if (pump && !pump()) return Stopped();
     }
-}
-
-bool FdDevice::GetState(SerialState&) {
-    lastError_ = ENOTTY;
-    return false;
-}
-
-bool FdDevice::SetState(const SerialState&) {
-    lastError_ = ENOTTY;
-    return false;
-}
-
-bool FdDevice::GetTimeouts(SerialTimeouts& timeouts) {
-    timeouts = timeouts_;
-    return true;
 }
 
 }  // namespace tavelin

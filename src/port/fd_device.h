@@ -18,23 +18,12 @@ class FdDevice : public Device {
     FdDevice(SysCalls& sys, UniqueFd fd, std::string path);
 
     WriteResult Write(std::span<const std::uint8_t> data) override;
-    bool Completed(bool wait) override;
+    bool Completed() override;
+    bool AwaitRoom(int timeoutMs) override;
     void Flush() override { Push(); }
     std::uint64_t BytesTaken() const override { return taken_; }
     std::uint64_t BytesKept() const override { return kept_.size() - keptHead_; }
-    bool Drain(int stallLimitMs, const std::function<void()>& pump) override;
-
-    // No line: these answer "not a tty" or keep the values for show.
-    bool GetState(SerialState& state) override;
-    bool SetState(const SerialState& state) override;
-    void SetQueueSizes(std::uint32_t, std::uint32_t output) override {
-        capacity_ = output > 0 ? output : 1;
-    }
-    bool GetTimeouts(SerialTimeouts& timeouts) override;
-    void SetTimeouts(const SerialTimeouts& timeouts) override { timeouts_ = timeouts; }
-    std::uint32_t GetEventMask() override { return eventMask_; }
-    void SetEventMask(std::uint32_t mask) override { eventMask_ = mask; }
-    Cts ClearToSend() override { return Cts::NoModemLines; }
+    bool Drain(int stallLimitMs, int stalledForMs, const Pump& pump) override;
 
     int LastError() const override { return lastError_; }
     bool Broken() const override { return broken_; }
@@ -46,19 +35,28 @@ class FdDevice : public Device {
 
     // One attempt of the system's write: bytes taken, or -1 with errno.
     virtual ssize_t WriteSome(const std::uint8_t* data, std::size_t size);
-    // After everything kept has gone to the system: wait until it has passed it on.
-    virtual bool DrainBeyond(int /*stallLimitMs*/, const std::function<void()>& /*pump*/) {
+    // After everything kept has gone to the system: wait until it has passed it on. `since` is
+    // the last time anything moved.
+    virtual bool DrainBeyond(int /*stallLimitMs*/, Clock::time_point /*since*/,
+                             const Pump& /*pump*/) {
         return true;
     }
-    // Waits while the system's own output queue (TIOCOUTQ) empties, for as long as it keeps
-    // shrinking; `pendingError` may name an error that ends the wait. False, noted, on a stall.
-    bool WaitSystemQueueEmpties(int stallLimitMs, const std::function<void()>& pump,
+    // Waits while the system's own output queue (TIOCOUTQ, SIOCOUTQ) empties, for as long as it
+    // or BytesDelivered() keeps moving; `pendingError` may name an error that ends the wait.
+    // False, noted, on a stall or a stop.
+    bool WaitSystemQueueEmpties(int stallLimitMs, Clock::time_point since, const Pump& pump,
                                 const std::function<int()>& pendingError = {});
+    // Notes a stop the pump asked for.
+    bool Stopped() {
+        Note(ECANCELED);
+        return false;
+    }
     // Waits up to `timeoutMs` for room to write; false on an error other than EINTR.
     bool WaitWritable(int timeoutMs);
     void Fail(int error);
     void Note(int error) { lastError_ = error; }
-    SysCalls& sys() { return sys_; }
+    void SetCapacity(std::size_t bytes) { capacity_ = bytes > 0 ? bytes : 1; }
+    SysCalls& sys() const { return sys_; }
     int fd() const { return fd_.get(); }
     // The descriptor, for a device that closes it itself; writes fail after.
     UniqueFd TakeFd() { return std::move(fd_); }
@@ -80,8 +78,6 @@ class FdDevice : public Device {
     std::size_t capacity_ = kDefaultQueue;
     int lastError_ = 0;
     bool broken_ = false;
-    SerialTimeouts timeouts_{};
-    std::uint32_t eventMask_ = 0;
 };
 
 }  // namespace tavelin

@@ -26,17 +26,28 @@ std::string LinuxDeviceOpener::PathOf(std::string_view name) const {
 std::unique_ptr<Device> LinuxDeviceOpener::OpenName(std::string_view name) {
     const auto path = PathOf(name);
     if (path.empty()) throw DeviceError(ENOENT, path, "open " + std::string(name));
-    return OpenDeviceNode(sys_, path).device;
+    return OpenDeviceNode(sys_, path, roots_).device;
 }
 
-OpenedTarget LinuxDeviceOpener::OpenTarget(std::string_view target) {
-    return OpenTargetText(target, TargetContext{sys_});
+OpenedTarget LinuxDeviceOpener::OpenTarget(std::string_view target,
+                                           CredentialsPrompt* credentials) {
+    TargetContext ctx{sys_};
+    ctx.roots = roots_;
+    ctx.credentials = credentials;
+    return OpenTargetText(target, ctx);
 }
 
 std::int64_t MonotonicCounter::Read() {
     timespec ts{};
     clock_gettime(CLOCK_MONOTONIC, &ts);
     return static_cast<std::int64_t>(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
+}
+
+void MonotonicCounter::SleepMs(int ms) {
+    if (ms <= 0) return;
+    timespec ts{ms / 1000, static_cast<long>(ms % 1000) * 1'000'000};
+    while (nanosleep(&ts, &ts) != 0 && errno == EINTR) {
+    }
 }
 
 double SteadyWallClock::NowSeconds() {

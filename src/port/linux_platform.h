@@ -6,6 +6,7 @@
 #include "port/device.h"
 #include "port/platform.h"
 #include "port/syscalls.h"
+#include "port/sysfs_attr.h"
 
 namespace tavelin {
 
@@ -14,15 +15,16 @@ namespace tavelin {
 class LinuxDeviceOpener : public DeviceOpener {
   public:
     explicit LinuxDeviceOpener(SysCalls& sys = RealSysCalls(),
-                               std::filesystem::path devRoot = "/dev")
-        : sys_(sys), devRoot_(std::move(devRoot)) {}
+                               std::filesystem::path devRoot = "/dev", SysfsRoots roots = {})
+        : sys_(sys), devRoot_(std::move(devRoot)), roots_(std::move(roots)) {}
     std::unique_ptr<Device> OpenName(std::string_view name) override;
     std::string PathOf(std::string_view name) const override;
-    OpenedTarget OpenTarget(std::string_view target) override;
+    OpenedTarget OpenTarget(std::string_view target, CredentialsPrompt* credentials) override;
 
   private:
     SysCalls& sys_;
     std::filesystem::path devRoot_;
+    SysfsRoots roots_;
 };
 
 // CLOCK_MONOTONIC in nanoseconds.
@@ -30,6 +32,7 @@ class MonotonicCounter : public Counter {
   public:
     std::int64_t Frequency() override { return 1'000'000'000; }
     std::int64_t Read() override;
+    void SleepMs(int ms) override;
 };
 
 // A clock that does not jump when someone sets the time.

@@ -10,12 +10,13 @@ namespace tavelin {
 class DeviceOpener;
 class RegistryReader;
 
-// A monotonic counter and its counts per second.
+// A monotonic counter and its counts per second, and a sleep for waits that nothing signals.
 class Counter {
   public:
     virtual ~Counter() = default;
     virtual std::int64_t Frequency() = 0;
     virtual std::int64_t Read() = 0;
+    virtual void SleepMs(int ms) = 0;
 };
 
 // Seconds on a clock that only the clear-to-send wait reads.

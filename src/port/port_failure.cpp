@@ -94,31 +94,34 @@ std::string OpenFailureReason(int error, DeviceClass cls, const std::string& pat
     }
 }
 
-std::string WriteFailureReason(int error, std::uint64_t offset) {
+std::string WriteFailureReason(int error, std::uint64_t offset, bool delivered) {
+    const auto after = delivered ? fmt::format("after the printer took {} bytes", offset)
+                                 : fmt::format("after {} bytes went out to the port", offset);
     switch (error) {
         case EIO:
             return fmt::format(
-                "stopped with an input/output error after {} bytes: check the cable and that "
-                "the printer is on",
-                offset);
+                "stopped with an input/output error {}: check the cable and that the printer is "
+                "on",
+                after);
         case ENODEV:
         case ENXIO:
-            return fmt::format("went away after {} bytes: was it unplugged?", offset);
+            return fmt::format("went away {}: was it unplugged?", after);
         case EPIPE:
-        case ECONNRESET:
             return fmt::format(
-                "closed the connection after {} bytes: is the printer busy "
+                "went away {}: it closed the connection; is it on, and not busy "
                 "with another job?",
-                offset);
+                after);
+        case ECONNRESET:
+            return fmt::format("closed the connection {}: is the printer busy with another job?",
+                               after);
         case ENOSPC:
         case EDQUOT:
             return fmt::format("is full after {} bytes", offset);
         case ETIMEDOUT:
-            return fmt::format(
-                "stopped taking data after {} bytes: is the printer on, online and ready?", offset);
+            return fmt::format("stopped taking data {}: is the printer on, online and ready?",
+                               after);
         default:
-            return fmt::format("failed after {} bytes: {}", offset,
-                               std::generic_category().message(error));
+            return fmt::format("failed {}: {}", after, std::generic_category().message(error));
     }
 }
 

@@ -1,11 +1,13 @@
 #include "port/port_list.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
 #include <system_error>
 
+#include "port/node_claims.h"
 #include "port/port_codes.h"
 #include "port/usb/sysfs_registry.h"
 #include "port/usb/usb_discovery.h"
@@ -27,7 +29,8 @@ bool NaturalLess(const std::string& a, const std::string& b) {
     return split(a) < split(b);
 }
 
-PortInfo InfoOf(PortInfo::Kind kind, const fs::path& node, const fs::path& classEntry) {
+PortInfo InfoOf(PortInfo::Kind kind, const fs::path& node, const fs::path& classEntry,
+                const SysfsRoots& roots) {
     PortInfo info;
     info.kind = kind;
     info.path = node.string();
@@ -35,6 +38,11 @@ PortInfo InfoOf(PortInfo::Kind kind, const fs::path& node, const fs::path& class
     info.exists = fs::exists(node, ec);
     info.accessible = info.exists && ::access(node.c_str(), W_OK) == 0;
     info.group = info.exists ? GroupOfNode(node) : std::string();
+    struct stat st {};
+    if (info.exists && ::stat(node.c_str(), &st) == 0) {
+        info.console = S_ISCHR(st.st_mode) && !ConsoleNameOf(st.st_rdev, roots).empty();
+        info.inUseBy = LockHolderOf(st.st_dev, st.st_ino, roots);
+    }
     if (const auto* entry = PortEntryOfLinuxDevice("/dev/" + node.filename().string());
         entry != nullptr && node.parent_path().filename() != "usb")
         info.name = std::string(entry->DeviceName);
@@ -85,14 +93,14 @@ std::vector<PortInfo> ListPorts(const SysfsRoots& roots) {
              }
              return n.starts_with("tty");
          }))
-        ports.push_back(InfoOf(PortInfo::Kind::Serial, roots.dev / name, ttyClass / name));
+        ports.push_back(InfoOf(PortInfo::Kind::Serial, roots.dev / name, ttyClass / name, roots));
 
     for (const auto& name : SortedNames(roots.dev, [](const fs::path&, const std::string& n) {
              return IsNumbered(n, "lp");
          })) {
         const auto cls = roots.sys / "class" / "printer" / name;
         ports.push_back(InfoOf(PortInfo::Kind::Parallel, roots.dev / name,
-                               fs::exists(cls, ec) ? cls : fs::path()));
+                               fs::exists(cls, ec) ? cls : fs::path(), roots));
     }
 
     SysfsRegistrySource registry(roots);
@@ -100,7 +108,8 @@ std::vector<PortInfo> ListPorts(const SysfsRoots& roots) {
     const auto usbClass = roots.sys / "class" / "usbmisc";
     for (const auto& name : SortedNames(
              usbClass, [](const fs::path&, const std::string& n) { return IsNumbered(n, "lp"); })) {
-        auto info = InfoOf(PortInfo::Kind::UsbPrinter, roots.dev / "usb" / name, usbClass / name);
+        auto info =
+            InfoOf(PortInfo::Kind::UsbPrinter, roots.dev / "usb" / name, usbClass / name, roots);
         info.pickedByUsb = picked && name == "lp" + std::to_string(*picked);
         ports.push_back(std::move(info));
     }

@@ -20,10 +20,12 @@ struct PortInfo {
     std::string manufacturer;
     std::string product;
     std::string serial;
-    bool exists = false;       // the device node is there
-    bool accessible = false;   // this user may open it for writing
-    std::string group;         // the node's group: join it when not accessible
-    bool pickedByUsb = false;  // the port "USB" opens this printer
+    bool exists = false;         // the device node is there
+    bool accessible = false;     // this user may open it for writing
+    std::string group;           // the node's group: join it when not accessible
+    bool pickedByUsb = false;    // the port "USB" opens this printer
+    bool console = false;        // the system console: never sent to
+    std::optional<int> inUseBy;  // the process that holds it for writing
 };
 
 // Serial ports with hardware behind them (ttyS with a UART, ttyUSB, ttyACM, ...), parallel

@@ -79,6 +79,7 @@ void TCom::ResetForOpen(std::string_view name) {
     DeviceName = std::string(name);
     PollCount = 0;
     ctsStalled_ = false;
+    stopped_ = false;
     bytesAtClose_ = 0;
     path_.clear();
     fixedBaud_.reset();
@@ -115,7 +116,7 @@ bool TCom::OpenPort(PortCode code, int TimeoutFactor) {
     return true;
 }
 
-bool TCom::OpenDevice(std::string_view name, int TimeoutFactor) {
+bool TCom::OpenDevice(std::string_view name, int /*TimeoutFactor*/) {
     ResetForOpen(name);
     extended_ = false;
     deviceClass_ = !DeviceName.empty() && DeviceName[0] == 'C' ? DeviceClass::Serial
@@ -137,7 +138,6 @@ bool TCom::OpenDevice(std::string_view name, int TimeoutFactor) {
         return false;
     }
     path_ = Handle->Path();
-    if (TimeoutFactor < kKeepTimeoutsFactor && IsSerial()) SetUpSerialTimeouts(TimeoutFactor);
     if (IsUsbPrinterPath(DeviceName)) return true;
     if (!IsLptName()) {
         SetBaudRate(9600);
@@ -157,17 +157,17 @@ bool TCom::ClearToSendAtOpen() {
 
 bool TCom::OpenTarget(std::string_view target, int TimeoutFactor) {
     if (const auto code = PortCodeOfName(target)) return OpenPort(*code, TimeoutFactor);
-    return OpenExtended(target, TimeoutFactor);
+    return OpenExtended(target);
 }
 
-bool TCom::OpenExtended(std::string_view target, int TimeoutFactor) {
+bool TCom::OpenExtended(std::string_view target) {
     LptByteCount = 0;
     ResetForOpen(target);
     extended_ = true;
     deviceClass_ = GuessClass(target);
     OpenedTarget opened;
     try {
-        opened = platform_.devices.OpenTarget(target);
+        opened = platform_.devices.OpenTarget(target, credentials_);
     } catch (const TargetError& e) {
         lastError_ = EINVAL;
         Record(EINVAL, e.what());
@@ -186,7 +186,6 @@ bool TCom::OpenExtended(std::string_view target, int TimeoutFactor) {
     fixedDataBits_ = opened.dataBits;
     fixedStopBits_ = opened.stopBits;
     if (deviceClass_ != DeviceClass::Serial) return true;
-    if (TimeoutFactor < kKeepTimeoutsFactor) SetUpSerialTimeouts(TimeoutFactor);
     SetBaudRate(9600);
     SetUpSerialQueues();
     if (ClearToSendAtOpen()) return true;
@@ -194,22 +193,8 @@ bool TCom::OpenExtended(std::string_view target, int TimeoutFactor) {
     return false;
 }
 
-void TCom::SetUpSerialTimeouts(int TimeoutFactor) {
-    Handle->SetEventMask(kOpenEventMask);
-    SerialTimeouts t{};
-    Handle->GetTimeouts(t);
-    t.ReadIntervalTimeout = 200;
-    t.ReadTotalTimeoutMultiplier = 100;
-    t.ReadTotalTimeoutConstant = 200;
-    t.WriteTotalTimeoutMultiplier = static_cast<std::uint32_t>(20 * TimeoutFactor);
-    t.WriteTotalTimeoutConstant = static_cast<std::uint32_t>(40 * TimeoutFactor);
-    Handle->SetTimeouts(t);
-}
-
 void TCom::SetUpSerialQueues() {
-    Handle->SetQueueSizes(kQueueSize, kQueueSize);
-    Handle->GetEventMask();
-    Handle->SetEventMask(kTxEmptyEventMask);
+    if (auto* line = Handle->Serial()) line->SetOutputQueue(kQueueSize);
 }
 
 void TCom::ClosePort() {
@@ -252,15 +237,16 @@ void TCom::SetPortState(int baud, char parity, int dataBits, int stopBits) {
         if (!IsUsbPrinterPath(DeviceName)) messages_->ShowMessage("USB not ready");
         return;
     }
+    SerialLine* line = Handle ? Handle->Serial() : nullptr;
     SerialState state{};
-    if (Handle) Handle->GetState(state);
+    if (line) line->GetState(state);
     state.BaudRate = static_cast<std::uint32_t>(baud);
     state.Parity = ParityCode(parity);
     state.ByteSize = static_cast<std::uint8_t>(dataBits & 0xFF);
     state.StopBits = stopBits == 2 ? 2 : 0;
-    if (Handle && Handle->SetState(state)) return;
+    if (line && line->SetState(state)) return;
 
-    lastError_ = Handle ? Handle->LastError() : EBADF;
+    lastError_ = !Handle ? EBADF : line ? Handle->LastError() : ENOTTY;
     const unsigned parityCode = state.Parity;
     const unsigned byteSize = state.ByteSize;
     const unsigned stopCode = state.StopBits;
@@ -274,11 +260,12 @@ void TCom::SetPortState(int baud, char parity, int dataBits, int stopBits) {
 }
 
 bool TCom::WaitClearToSend() {
-    if (!Handle || !IsSerial()) return true;
+    SerialLine* line = Handle && IsSerial() ? Handle->Serial() : nullptr;
+    if (line == nullptr) return true;
     auto clear = [](Cts cts) { return cts == Cts::Asserted || cts == Cts::NoModemLines; };
     if (ctsStalled_) {
         // A wait already ran out and CTS has not come back: one look, no second long wait.
-        if (clear(Handle->ClearToSend())) {
+        if (clear(line->ClearToSend())) {
             ctsStalled_ = false;
             return true;
         }
@@ -286,11 +273,15 @@ bool TCom::WaitClearToSend() {
         return false;
     }
     // Clear at the first look: no time can have run out, so the clock need not be read.
-    auto cts = Handle->ClearToSend();
+    auto cts = line->ClearToSend();
     if (clear(cts)) return true;
     const double start = platform_.clock.NowSeconds();
     for (bool first = true;; first = false) {
-        if (!first) cts = Handle->ClearToSend();
+        if (!first) {
+            platform_.counter.SleepMs(kCtsReadIntervalMs);
+            if (!Pump()) return false;
+            cts = line->ClearToSend();
+        }
         const double now = platform_.clock.NowSeconds();
         if (std::trunc(std::fabs(now - start)) > kCtsWaitWholeSeconds) {
             ctsStalled_ = true;
@@ -310,12 +301,26 @@ std::string TCom::FormatLastError() const {
 
 // ---- writing ----------------------------------------------------------------------------
 
-bool TCom::Transfer(const std::uint8_t* data, std::size_t size, std::int32_t budget,
-                    bool waitWhenDone) {
+double TCom::NowMs() {
+    return static_cast<double>(platform_.counter.Read()) * 1000.0 /
+           static_cast<double>(platform_.counter.Frequency());
+}
+
+bool TCom::Pump() {
+    if (pump_) pump_();
+    if (!stopped_ && stop_ && stop_()) {
+        stopped_ = true;
+        Record(ECANCELED, "was stopped before the printer took every byte");
+    }
+    return !stopped_;
+}
+
+bool TCom::Transfer(const std::uint8_t* data, std::size_t size, int limitMs) {
+    if (stopped_) return false;
     WriteResult result = WriteResult::Failed;
     if (Handle) {
         result = Handle->Write({data, size});
-        // A device that failed for good takes nothing more: no use polling it.
+        // A device that failed for good takes nothing more: no use waiting for it.
         if (result == WriteResult::Failed) {
             RecordDeviceFailure();
             return false;
@@ -323,22 +328,38 @@ bool TCom::Transfer(const std::uint8_t* data, std::size_t size, std::int32_t bud
     } else {
         Record(EBADF, "is not open");
     }
-    if (result == WriteResult::Done) {
-        if (waitWhenDone) Handle->Completed(true);
-    } else {
+    if (result != WriteResult::Done) {
         if (result == WriteResult::Pending) ++stats_.pendingWrites;
+        // UINT64_MAX where the kernel cannot tell.
+        auto deliveredOf = [this] {
+            return Handle ? Handle->BytesDelivered().value_or(UINT64_MAX) : UINT64_MAX;
+        };
+        std::uint64_t delivered = deliveredOf();
         for (;;) {
+            if (Handle && Handle->Completed()) break;
+            // Budget spent: one look, no further wait.
+            const int slice = std::clamp(limitMs - PollCount, 0, kPumpSliceMs);
+            const double before = NowMs();
+            const bool done =
+                Handle ? Handle->AwaitRoom(slice) : (platform_.counter.SleepMs(slice), false);
+            const double waited = NowMs() - before;
+            ++stats_.polls;
+            PollCount = static_cast<std::int32_t>(std::min<double>(
+                INT32_MAX, PollCount + std::max(1.0, std::ceil(std::max(0.0, waited)))));
+            if (done) break;
             if (Handle) {
-                if (Handle->Completed(false)) break;
                 if (Handle->Broken()) {
                     RecordDeviceFailure();
                     return false;
                 }
+                // A printer that takes bytes, however slowly, keeps the whole budget.
+                if (const auto now = deliveredOf(); now != delivered) {
+                    delivered = now;
+                    PollCount = 0;
+                }
             }
-            DelayMs(kPollDelayMs);
-            ++stats_.polls;
-            if (PollCount < INT32_MAX) ++PollCount;
-            if (PollCount > budget) {
+            if (!Pump()) return false;
+            if (PollCount > limitMs) {
                 ++stats_.giveUps;
                 return false;
             }
@@ -372,11 +393,11 @@ bool TCom::WriteBuffer(const void* data, int length) {
         if (sum > kLptTallyLimit && !ReadinessCheck()) return false;
     }
     return Transfer(static_cast<const std::uint8_t*>(data), static_cast<std::size_t>(length),
-                    kBufferPollBudget, true);
+                    bufferLimitMs_);
 }
 
 bool TCom::WriteByte(std::uint8_t byte) {
-    return Transfer(&byte, 1, kBytePollBudget, false);
+    return Transfer(&byte, 1, byteLimitMs_);
 }
 
 bool TCom::WriteLine(std::string_view text) {
@@ -403,7 +424,10 @@ double TCom::DelayMs(double ms) {
                 (static_cast<double>(now) + 1.7976931348623157e308 - static_cast<double>(start)) /
                 frequency * 1000;
         }
-        if (pump_) pump_();
+        if (elapsed < ms)
+            counter.SleepMs(
+                static_cast<int>(std::min<double>(kPumpSliceMs, std::ceil(ms - elapsed))));
+        if (!Pump()) break;
     }
     return elapsed;
 }
@@ -413,17 +437,28 @@ bool TCom::Finish() {
         Record(EBADF, "is not open");
         return false;
     }
-    if (!Handle->Drain(finishStallMs_, pump_)) {
+    if (stopped_) return false;
+    // Time the writes already waited without progress counts towards the stall.
+    const int stalledFor = std::min(PollCount, finishStallMs_);
+    if (!Handle->Drain(finishStallMs_, stalledFor, [this] { return Pump(); })) {
+        if (stopped_) return false;
         if (Handle->Broken()) {
             RecordDeviceFailure();
-        } else if (const auto kept = Handle->BytesKept(); kept > 0) {
+        } else if (Handle->LastError() == ETIMEDOUT) {
+            const auto kept = Handle->BytesKept();
+            const auto delivered = Handle->BytesDelivered();
             Record(ETIMEDOUT,
-                   fmt::format("did not take the last {} bytes within {} s ({} had gone out): is "
-                               "the printer on, online and ready?",
-                               kept, finishStallMs_ / 1000.0, BytesWritten()));
+                   fmt::format("took nothing for {} s; {}{}: is the printer on, online and ready?",
+                               finishStallMs_ / 1000.0,
+                               delivered
+                                   ? fmt::format("the printer took {} bytes", *delivered)
+                                   : fmt::format("{} bytes went out to the port", BytesWritten()),
+                               kept > 0 ? fmt::format(" and {} more wait here", kept) : ""));
         } else {
             const int error = Handle->LastError() != 0 ? Handle->LastError() : ETIMEDOUT;
-            Record(error, WriteFailureReason(error, BytesWritten()));
+            const auto delivered = BytesDelivered();
+            Record(error, WriteFailureReason(error, delivered.value_or(BytesWritten()),
+                                             delivered.has_value()));
         }
         return false;
     }
@@ -434,13 +469,18 @@ std::uint64_t TCom::BytesWritten() const {
     return Handle ? Handle->BytesTaken() : bytesAtClose_;
 }
 
+std::optional<std::uint64_t> TCom::BytesDelivered() const {
+    return Handle ? Handle->BytesDelivered() : std::nullopt;
+}
+
 // ---- failures ---------------------------------------------------------------------------
 
 void TCom::Record(int error, std::string reason) {
     if (failure_) return;
     std::string device = DeviceName;
     if (device.empty()) device = PortKind == kUsbPortCode ? "USB" : "the port";
-    failure_ = PortFailure{std::move(device), path_, std::move(reason), BytesWritten(), error};
+    failure_ = PortFailure{std::move(device), path_, std::move(reason),
+                           BytesDelivered().value_or(BytesWritten()), error};
 }
 
 void TCom::RecordOpenFailure(int error, const std::string& path, const std::string& reason) {
@@ -452,7 +492,11 @@ void TCom::RecordDeviceFailure() {
     if (failure_ || !Handle) return;
     const int error = Handle->LastError() != 0 ? Handle->LastError() : EIO;
     auto reason = Handle->FailureReason();
-    Record(error, reason.empty() ? WriteFailureReason(error, Handle->BytesTaken()) : reason);
+    const auto delivered = Handle->BytesDelivered();
+    Record(error, reason.empty()
+                      ? WriteFailureReason(error, delivered.value_or(Handle->BytesTaken()),
+                                           delivered.has_value())
+                      : reason);
 }
 
 }  // namespace tavelin

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "port/credentials.h"
 #include "port/device.h"
 #include "port/platform.h"
 #include "port/port_codes.h"
@@ -23,27 +24,32 @@ class PortStateError : public std::runtime_error {
 
 // What happened on the way, beyond the first failure.
 struct PortStats {
-    std::uint64_t polls = 0;          // failed completion polls, all writes together
+    std::uint64_t polls = 0;          // waits for a pending write, all writes together
     std::uint64_t pendingWrites = 0;  // writes the device could not take at once
-    std::uint32_t giveUps = 0;        // writes that ran out of poll budget
+    std::uint32_t giveUps = 0;        // writes that ran out of their time
     std::uint32_t ctsTimeouts = 0;    // clear-to-send waits that ran out
 };
 
 class TCom {
   public:
-    static constexpr std::int32_t kBufferPollBudget = 4'000'000;
-    static constexpr std::int32_t kBytePollBudget = 1'000'000;
-    static constexpr double kPollDelayMs = 0.001;
+    // How long a write waits for a device that takes nothing before it gives up. They were
+    // budgets of 1,000,000 and 4,000,000 polls with a 1-microsecond delay each; on Linux a
+    // descriptor says when it can take more, so the waits block in the kernel instead, and the
+    // budgets keep what those polls cost here: 3.1 s of CPU for 1,000,000, 13.1 s for
+    // 4,000,000 (measured on a 2-core machine; the wall time under load came to 14 s and more).
+    static constexpr int kByteWriteLimitMs = 3'000;
+    static constexpr int kBufferWriteLimitMs = 13'000;
+    // The front end's events are handled at least this often while anything waits.
+    static constexpr int kPumpSliceMs = 20;
+    // Clear-to-send has no event here that a wait could block on: it is read this often.
+    static constexpr int kCtsReadIntervalMs = 10;
     static constexpr std::int32_t kLptTallyLimit = 10240;
     static constexpr int kReadyTries = 5;
     static constexpr double kReadyRetryDelayMs = 5;
+    // Every caller passes it; it scaled time-outs a Linux line does not have, so nothing reads it.
     static constexpr int kDefaultTimeoutFactor = 100;
-    static constexpr int kKeepTimeoutsFactor = 500;  // from here up the open keeps them
-    static constexpr int kCtsWaitWholeSeconds = 3;   // gives up once more have passed
+    static constexpr int kCtsWaitWholeSeconds = 3;  // gives up once more have passed
     static constexpr std::size_t kMaxDeviceName = 511;
-    static constexpr std::uint32_t kOpenEventMask =
-        222;  // rx flag, tx empty, CTS, DSR, break, error
-    static constexpr std::uint32_t kTxEmptyEventMask = 4;
     static constexpr std::uint32_t kQueueSize = 4096;
     static constexpr int kDefaultFinishStallMs = 10'000;
 
@@ -56,6 +62,8 @@ class TCom {
     std::unique_ptr<Device> Handle;  // null: no device open
     std::string DeviceName;
     std::int32_t PortKind = 0;
+    // Milliseconds the writes have waited for the device since the last successful write (or the
+    // last byte the printer took): the shared budget, in time.
     std::int32_t PollCount = 0;
     std::int32_t LptByteCount = 0;
 
@@ -83,7 +91,8 @@ class TCom {
     bool WriteByte(std::uint8_t byte);
     // The text up to any zero byte, CR, then LF unless the text begins with "Q".
     bool WriteLine(std::string_view text);
-    // Polls the counter until `ms` have passed (or it shows no advance), pumping messages.
+    // Sleeps until `ms` have passed on the counter (or it shows no advance), pumping messages at
+    // least every 20 ms.
     double DelayMs(double ms);
 
     // Waits until the device has passed on everything; records a failure when it does not.
@@ -92,8 +101,20 @@ class TCom {
     // A serial line: the download applies the user's rate to it.
     bool IsSerial() const;
 
-    // Called between polls of an unfinished write (the GUI's event processing); may be empty.
+    // Called at least every 20 ms while anything waits (the GUI's event processing); may be
+    // empty.
     void SetMessagePump(std::function<void()> pump) { pump_ = std::move(pump); }
+    // Asked after every pump: true ends every wait at once, and the port takes no more bytes
+    // (the front end's Stop). May be empty.
+    void SetStopRequest(std::function<bool()> stop) { stop_ = std::move(stop); }
+    bool Stopped() const { return stopped_; }
+    // Asked when a print server wants a password; null: such a target fails at once.
+    void SetCredentialsPrompt(CredentialsPrompt* prompt) { credentials_ = prompt; }
+    // How long the writes wait for a device that takes nothing.
+    void SetWriteLimits(int byteMs, int bufferMs) {
+        byteLimitMs_ = byteMs;
+        bufferLimitMs_ = bufferMs;
+    }
     // Where "USB not ready" is shown; the platform's sink (stderr on Linux) unless set.
     void SetMessageSink(MessageSink& sink) { messages_ = &sink; }
     // How long Finish waits without progress before it gives up.
@@ -102,19 +123,23 @@ class TCom {
     const std::optional<PortFailure>& FirstFailure() const { return failure_; }
     // Bytes the device has taken since the last open.
     std::uint64_t BytesWritten() const;
+    // Bytes the printer itself took, where the kernel can tell (see Device::BytesDelivered).
+    std::optional<std::uint64_t> BytesDelivered() const;
     const PortStats& Stats() const { return stats_; }
 
   private:
     void ResetForOpen(std::string_view name);
-    bool OpenExtended(std::string_view target, int TimeoutFactor);
-    // The event mask and time-outs, then the queues and the last mask, of a serial open.
-    void SetUpSerialTimeouts(int TimeoutFactor);
+    bool OpenExtended(std::string_view target);
+    // The output queue of a serial open.
     void SetUpSerialQueues();
     bool ClearToSendAtOpen();
     bool IsLptName() const;
     bool HasNoLineSettings() const;
-    bool Transfer(const std::uint8_t* data, std::size_t size, std::int32_t budget,
-                  bool waitWhenDone);
+    bool Transfer(const std::uint8_t* data, std::size_t size, int limitMs);
+    // Handles the front end's events; false, with the stop recorded, when it asks to stop.
+    bool Pump();
+    // Milliseconds on the platform's counter.
+    double NowMs();
     bool ReadinessCheck();
     void Record(int error, std::string reason);
     void RecordOpenFailure(int error, const std::string& path, const std::string& reason);
@@ -122,8 +147,13 @@ class TCom {
 
     const PortPlatform& platform_;
     std::function<void()> pump_;
+    std::function<bool()> stop_;
     MessageSink* messages_;
+    CredentialsPrompt* credentials_ = nullptr;
     int finishStallMs_ = kDefaultFinishStallMs;
+    int byteLimitMs_ = kByteWriteLimitMs;
+    int bufferLimitMs_ = kBufferWriteLimitMs;
+    bool stopped_ = false;
     bool extended_ = false;                         // opened through a target text, not a port name
     DeviceClass deviceClass_ = DeviceClass::Other;  // of the last open, by name or by target
     std::string path_;

@@ -1,6 +1,7 @@
 #include "port/syscalls.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -49,6 +50,10 @@ int SysCalls::Connect(int fd, const sockaddr* addr, socklen_t len) {
 }
 int SysCalls::Shutdown(int fd, int how) {
     return ::shutdown(fd, how);
+}
+
+int SysCalls::Flock(int fd, int operation) {
+    return ::flock(fd, operation);
 }
 
 SysCalls& RealSysCalls() {

@@ -30,6 +30,7 @@ class SysCalls {
     virtual int Socket(int domain, int type, int protocol);
     virtual int Connect(int fd, const sockaddr* addr, socklen_t len);
     virtual int Shutdown(int fd, int how);
+    virtual int Flock(int fd, int operation);
 };
 
 // The calls as the C library makes them.

@@ -7,10 +7,11 @@
 
 namespace tavelin {
 
-// Where sysfs and the device nodes are; tests point these at a tree of their own.
+// Where sysfs, the device nodes and procfs are; tests point these at a tree of their own.
 struct SysfsRoots {
     std::filesystem::path sys = "/sys";
     std::filesystem::path dev = "/dev";
+    std::filesystem::path proc = "/proc";
 };
 
 // The name of the group that owns a node (its number when it has no name); empty when the node

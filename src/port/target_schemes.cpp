@@ -1,9 +1,11 @@
 #include "port/target_schemes.h"
 
 #include "port/ascii_case.h"
+#include "port/port_codes.h"
 
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
 #include <string>
 
 namespace tavelin {
@@ -48,6 +50,28 @@ bool LooksLikeUri(std::string_view target) {
 
 bool HasKnownScheme(std::string_view target) {
     return SchemeOf(target) != nullptr;
+}
+
+std::string CanonicalTarget(std::string_view target) {
+    std::string path;
+    if (const auto code = PortCodeOfName(target)) {
+        const auto* entry = PortEntryOf(*code);
+        if (entry == nullptr || entry->LinuxDevice.empty()) return std::string(target);
+        path = std::string(entry->LinuxDevice);
+    } else if (StartsWithNoCase(target, "serial:")) {
+        path = std::string(target.substr(7, target.find('?') == std::string_view::npos
+                                                ? std::string_view::npos
+                                                : target.find('?') - 7));
+    } else if (StartsWithNoCase(target, "parallel:")) {
+        path = std::string(target.substr(9));
+    } else if (SchemeOf(target) == nullptr && !LooksLikeUri(target)) {
+        path = std::string(target);
+    } else {
+        return std::string(target);
+    }
+    std::error_code ec;
+    const auto real = std::filesystem::canonical(path, ec);
+    return ec ? std::filesystem::path(path).lexically_normal().string() : real.string();
 }
 
 OpenedTarget OpenTargetText(std::string_view target, const TargetContext& ctx) {

@@ -13,4 +13,9 @@ OpenedTarget OpenTargetText(std::string_view target, const TargetContext& ctx);
 // Whether the text starts with a scheme of the table ("socket://", "file:", ...).
 bool HasKnownScheme(std::string_view target);
 
+// The printer a target names, so that two texts for one device compare equal: "COM1",
+// "/dev/ttyS0" and "serial:/dev/ttyS0?baud=9600" all give the node's real path. Texts that name
+// no device node come back as written.
+std::string CanonicalTarget(std::string_view target);
+
 }  // namespace tavelin

@@ -47,16 +47,23 @@ WriteResult FakeDevice::Write(std::span<const std::uint8_t> data) {
     return WriteResult::Failed;
 }
 
-bool FakeDevice::Completed(bool wait) {
-    ++(wait ? line_->completedWaitCalls : line_->completedCalls);
+bool FakeDevice::Completed() {
+    ++line_->completedCalls;
     if (broken_) return false;
     if (line_->kept.empty()) return true;
-    if (line_->mode == FakeLine::Mode::Pending && (wait || pollsLeft_-- <= 0)) Take();
     if (line_->mode == FakeLine::Mode::TakeAll) Take();
     return line_->kept.empty();
 }
 
-bool FakeDevice::Drain(int, const std::function<void()>&) {
+// Each wait is one poll of a pending write.
+bool FakeDevice::AwaitRoom(int) {
+    ++line_->awaitCalls;
+    if (broken_) return false;
+    if (line_->mode == FakeLine::Mode::Pending && pollsLeft_-- <= 1) Take();
+    return Completed();
+}
+
+bool FakeDevice::Drain(int, int, const Pump&) {
     if (broken_) return false;
     if (line_->mode != FakeLine::Mode::Never) Take();
     if (!line_->kept.empty()) error_ = ETIMEDOUT;
@@ -77,25 +84,6 @@ bool FakeDevice::SetState(const SerialState& state) {
     line_->statesSet.push_back(state);
     state_ = state;
     return true;
-}
-
-void FakeDevice::SetQueueSizes(std::uint32_t input, std::uint32_t output) {
-    line_->queueSizesSet.emplace_back(input, output);
-}
-
-bool FakeDevice::GetTimeouts(SerialTimeouts& timeouts) {
-    timeouts = timeouts_;
-    return true;
-}
-
-void FakeDevice::SetTimeouts(const SerialTimeouts& timeouts) {
-    line_->timeoutsSet.push_back(timeouts);
-    timeouts_ = timeouts;
-}
-
-void FakeDevice::SetEventMask(std::uint32_t mask) {
-    line_->eventMasksSet.push_back(mask);
-    mask_ = mask;
 }
 
 Cts FakeDevice::ClearToSend() {
@@ -124,7 +112,7 @@ std::unique_ptr<Device> FakeOpener::OpenName(std::string_view name) {
     return std::make_unique<FakeDevice>(found->second);
 }
 
-OpenedTarget FakeOpener::OpenTarget(std::string_view target) {
+OpenedTarget FakeOpener::OpenTarget(std::string_view target, CredentialsPrompt*) {
     opened.emplace_back(target);
     const auto found = lines_.find(target);
     if (found == lines_.end())

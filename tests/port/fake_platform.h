@@ -35,36 +35,32 @@ struct FakeLine {
     std::vector<std::uint8_t> kept;
     int writeCalls = 0;
     int completedCalls = 0;
-    int completedWaitCalls = 0;
+    int awaitCalls = 0;
     int ctsReads = 0;
     int getStateCalls = 0;
     std::vector<SerialState> statesSet;
-    std::vector<std::uint32_t> eventMasksSet;
-    std::vector<SerialTimeouts> timeoutsSet;
-    std::vector<std::pair<std::uint32_t, std::uint32_t>> queueSizesSet;
+    std::vector<std::uint32_t> outputQueuesSet;
     bool open = false;
     int opens = 0;
     std::string path;
     std::int32_t kind = 0;  // for OpenTarget
 };
 
-class FakeDevice : public Device {
+class FakeDevice : public Device, public SerialLine {
   public:
     explicit FakeDevice(std::shared_ptr<FakeLine> line);
     ~FakeDevice() override;
     WriteResult Write(std::span<const std::uint8_t> data) override;
-    bool Completed(bool wait) override;
+    bool Completed() override;
+    bool AwaitRoom(int timeoutMs) override;
     void Flush() override {}
     std::uint64_t BytesTaken() const override { return line_->taken.size(); }
     std::uint64_t BytesKept() const override { return line_->kept.size(); }
-    bool Drain(int stallLimitMs, const std::function<void()>& pump) override;
+    bool Drain(int stallLimitMs, int stalledForMs, const Pump& pump) override;
+    SerialLine* Serial() override { return this; }
     bool GetState(SerialState& state) override;
     bool SetState(const SerialState& state) override;
-    void SetQueueSizes(std::uint32_t input, std::uint32_t output) override;
-    bool GetTimeouts(SerialTimeouts& timeouts) override;
-    void SetTimeouts(const SerialTimeouts& timeouts) override;
-    std::uint32_t GetEventMask() override { return mask_; }
-    void SetEventMask(std::uint32_t mask) override;
+    void SetOutputQueue(std::uint32_t bytes) override { line_->outputQueuesSet.push_back(bytes); }
     Cts ClearToSend() override;
     int LastError() const override { return error_; }
     bool Broken() const override { return broken_; }
@@ -76,9 +72,7 @@ class FakeDevice : public Device {
     int pollsLeft_ = 0;
     int error_ = 0;
     bool broken_ = false;
-    std::uint32_t mask_ = 0x55;  // what the device had before the open
     SerialState state_{4800, 1, 7, 2};
-    SerialTimeouts timeouts_{1, 2, 3, 4, 5};
 };
 
 // Opens the lines a test put in; anything else does not exist.
@@ -87,7 +81,7 @@ class FakeOpener : public DeviceOpener {
     std::shared_ptr<FakeLine> Add(const std::string& name, std::int32_t kind = 0);
     std::unique_ptr<Device> OpenName(std::string_view name) override;
     std::string PathOf(std::string_view name) const override;
-    OpenedTarget OpenTarget(std::string_view target) override;
+    OpenedTarget OpenTarget(std::string_view target, CredentialsPrompt* credentials) override;
     std::vector<std::string> opened;  // names and targets, in order
 
   private:
@@ -104,9 +98,14 @@ class FakeCounter : public Counter {
         return now;
     }
     std::int64_t frequency = 1'000'000'000;
-    std::int64_t step = 1'000'000;  // 1 ms: every 1-microsecond delay ends at its first poll
+    void SleepMs(int ms) override {
+        ++sleeps;
+        now += std::int64_t(ms) * (frequency / 1000);
+    }
+    std::int64_t step = 1'000'000;  // 1 ms a reading
     std::int64_t now = 0;
     std::int64_t reads = 0;
+    int sleeps = 0;
 };
 
 class FakeClock : public WallClock {

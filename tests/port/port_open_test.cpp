@@ -70,45 +70,13 @@ TEST(OpenPort, SerialOpenSetsUpTheLine) {
     auto line = fake.devices.Add("COM2");
     TCom com(fake.platform);
     ASSERT_TRUE(com.OpenPort(2, kFactor));
-    // Event mask 222 with the time-outs, then EV_TXEMPTY alone after the line settings.
-    EXPECT_EQ(line->eventMasksSet, (std::vector<std::uint32_t>{222, 4}));
-    ASSERT_EQ(line->timeoutsSet.size(), 1u);
-    const auto& t = line->timeoutsSet[0];
-    EXPECT_EQ(t.ReadIntervalTimeout, 200u);
-    EXPECT_EQ(t.ReadTotalTimeoutMultiplier, 100u);
-    EXPECT_EQ(t.ReadTotalTimeoutConstant, 200u);
-    EXPECT_EQ(t.WriteTotalTimeoutMultiplier, 2000u);
-    EXPECT_EQ(t.WriteTotalTimeoutConstant, 4000u);
     ASSERT_EQ(line->statesSet.size(), 1u);
     EXPECT_EQ(line->statesSet[0].BaudRate, 9600u);
     EXPECT_EQ(line->statesSet[0].Parity, 0);
     EXPECT_EQ(line->statesSet[0].ByteSize, 8);
     EXPECT_EQ(line->statesSet[0].StopBits, 0);
-    EXPECT_EQ(line->queueSizesSet,
-              (std::vector<std::pair<std::uint32_t, std::uint32_t>>{{4096, 4096}}));
+    EXPECT_EQ(line->outputQueuesSet, std::vector<std::uint32_t>{4096});
     EXPECT_EQ(line->ctsReads, 1);
-}
-
-TEST(OpenPort, TimeoutFactorFrom500KeepsTimeoutsAndFirstMask) {
-    for (int factor : {499, 500, 1000}) {
-        FakePlatform fake;
-        auto line = fake.devices.Add("COM1");
-        TCom com(fake.platform);
-        ASSERT_TRUE(com.OpenPort(1, factor));
-        const bool keeps = factor >= 500;
-        EXPECT_EQ(line->timeoutsSet.empty(), keeps) << factor;
-        const std::vector<std::uint32_t> masks =
-            keeps ? std::vector<std::uint32_t>{4} : std::vector<std::uint32_t>{222, 4};
-        EXPECT_EQ(line->eventMasksSet, masks) << factor;
-        if (!keeps) {
-            EXPECT_EQ(line->timeoutsSet[0].WriteTotalTimeoutMultiplier, 20u * 499);
-            EXPECT_EQ(line->timeoutsSet[0].WriteTotalTimeoutConstant, 40u * 499);
-        }
-        // Still 9600 baud, the queues and the CTS wait.
-        EXPECT_EQ(line->statesSet.size(), 1u);
-        EXPECT_EQ(line->queueSizesSet.size(), 1u);
-        EXPECT_EQ(line->ctsReads, 1);
-    }
 }
 
 TEST(OpenPort, CtsThatStaysLowFailsAfterFourWholeSecondsAndCloses) {
@@ -150,7 +118,7 @@ TEST(OpenPort, UsbPortFoundOpensAtOnceWithoutLineSettings) {
     EXPECT_EQ(com.PortKind, 300);
     EXPECT_EQ(com.DeviceName, "\\\\?\\USB#VID_1957#1");
     EXPECT_TRUE(line->statesSet.empty());
-    EXPECT_TRUE(line->eventMasksSet.empty());
+    EXPECT_TRUE(line->outputQueuesSet.empty());
     EXPECT_EQ(line->ctsReads, 0);
     EXPECT_TRUE(fake.messages.shown.empty());
     com.SetBaudRate(19200);  // no line, no message
@@ -184,8 +152,7 @@ TEST(OpenPort, UsbPathWithoutUsbInItShowsUsbNotReady) {
     EXPECT_TRUE(fake.messages.shown.empty());
     EXPECT_TRUE(line->statesSet.empty());
     // The rest of the serial setup still runs; the name is no COM port, so no CTS wait.
-    EXPECT_EQ(line->queueSizesSet.size(), 1u);
-    EXPECT_EQ(line->eventMasksSet, std::vector<std::uint32_t>{4});
+    EXPECT_EQ(line->outputQueuesSet.size(), 1u);
     EXPECT_EQ(line->ctsReads, 0);
 }
 
@@ -239,7 +206,7 @@ TEST(OpenTarget, OtherTextsOpenThroughTheirBackendWithTheirKind) {
         EXPECT_TRUE(com.IsSerial());
         // A serial device gets the serial setup of a COM port.
         EXPECT_EQ(tty->statesSet.size(), 1u);
-        EXPECT_EQ(tty->eventMasksSet, (std::vector<std::uint32_t>{222, 4}));
+        EXPECT_EQ(tty->outputQueuesSet, std::vector<std::uint32_t>{4096});
         com.SetBaudRate(115200);
         EXPECT_EQ(tty->statesSet.back().BaudRate, 115200u);
     }

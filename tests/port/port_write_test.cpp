@@ -44,14 +44,12 @@ TEST(WriteBuffer, LengthZeroTouchesNothing) {
     EXPECT_EQ(port.com.PollCount, 7);
 }
 
-TEST(WriteBuffer, DoneAtOnceIsAwaitedWithWaitingAndNotPolled) {
+TEST(WriteBuffer, DoneAtOnceIsNotWaitedFor) {
     Opened port;
     EXPECT_TRUE(port.com.WriteBuffer("abc", 3));
-    EXPECT_EQ(port.line->taken, Bytes("abc"));
-    EXPECT_EQ(port.line->completedWaitCalls, 1);
-    EXPECT_EQ(port.line->completedCalls, 0);
     EXPECT_TRUE(port.com.WriteByte('d'));
-    EXPECT_EQ(port.line->completedWaitCalls, 1);  // a byte gets no completion query
+    EXPECT_EQ(port.line->taken, Bytes("abcd"));
+    EXPECT_EQ(port.line->awaitCalls, 0);
     EXPECT_EQ(port.com.BytesWritten(), 4u);
 }
 
@@ -107,38 +105,39 @@ TEST(LptTally, ReopeningRestartsIt) {
     EXPECT_EQ(port.com.LptByteCount, 0);
 }
 
-TEST(Polling, PendingWriteIsPolledUntilDoneAndResetsTheCount) {
+TEST(Polling, PendingWriteIsWaitedForUntilDoneAndResetsTheCount) {
     Opened port;
     port.line->mode = FakeLine::Mode::Pending;
     port.line->pollsToComplete = 3;
     EXPECT_TRUE(port.com.WriteByte('a'));
-    EXPECT_EQ(port.line->completedCalls, 4);  // 3 not yet, then done
-    EXPECT_EQ(port.pumps, 3);                 // one 1-microsecond delay after each
-    EXPECT_EQ(port.com.Stats().polls, 3u);
+    EXPECT_EQ(port.line->awaitCalls, 3);  // two waits not yet, the third done
+    EXPECT_EQ(port.pumps, 2);             // the front end between waits
     EXPECT_EQ(port.com.Stats().pendingWrites, 1u);
     EXPECT_EQ(port.com.PollCount, 0);
     EXPECT_EQ(port.line->taken, Bytes("a"));
 }
 
-TEST(Polling, NoDeviceOpenSpendsTheSharedBudget) {
+TEST(Polling, NoDeviceOpenSpendsTheSharedBudgetInTime) {
     FakePlatform fake;
     TCom com(fake.platform);
     int pumps = 0;
     com.SetMessagePump([&] { ++pumps; });
     EXPECT_FALSE(com.OpenPort(0, kFactor));
 
+    // The counter moves 1 ms a reading and by every sleep: what a byte waits is its limit.
     EXPECT_FALSE(com.WriteByte(1));
-    EXPECT_EQ(com.PollCount, 1'000'001);
-    EXPECT_EQ(pumps, 1'000'001);
-    EXPECT_FALSE(com.WriteByte(2));  // gives up after one poll
-    EXPECT_EQ(com.PollCount, 1'000'002);
-    EXPECT_EQ(pumps, 1'000'002);
-    EXPECT_FALSE(com.WriteBuffer("abc", 3));  // a buffer still has budget left
-    EXPECT_EQ(com.PollCount, 4'000'001);
-    EXPECT_EQ(pumps, 4'000'001);
-    EXPECT_FALSE(com.WriteBuffer("abc", 3));
-    EXPECT_EQ(com.PollCount, 4'000'002);
-    EXPECT_EQ(com.Stats().giveUps, 4u);
+    EXPECT_GT(com.PollCount, TCom::kByteWriteLimitMs);
+    EXPECT_LE(com.PollCount, TCom::kByteWriteLimitMs + TCom::kPumpSliceMs + 2);
+    EXPECT_GE(pumps, TCom::kByteWriteLimitMs / (TCom::kPumpSliceMs + 2));
+    const int afterFirst = com.PollCount;
+    const int sleeps = fake.counter.sleeps;
+    EXPECT_FALSE(com.WriteByte(2));  // spent: one look, no wait
+    EXPECT_LE(com.PollCount - afterFirst, 2);
+    EXPECT_EQ(fake.counter.sleeps - sleeps, 1);
+    EXPECT_FALSE(com.WriteBuffer("abc", 3));  // a buffer still has time left
+    EXPECT_GT(com.PollCount, TCom::kBufferWriteLimitMs);
+    EXPECT_LE(com.PollCount, TCom::kBufferWriteLimitMs + TCom::kPumpSliceMs + 2);
+    EXPECT_EQ(com.Stats().giveUps, 3u);
     // The open's failure is the one that counts.
     EXPECT_EQ(com.FirstFailure().value().error, ENOENT);
 }
@@ -147,7 +146,7 @@ TEST(Polling, SuccessAfterGivingUpGivesTheBudgetBack) {
     Opened port;
     port.line->mode = FakeLine::Mode::Never;
     EXPECT_FALSE(port.com.WriteByte('a'));
-    EXPECT_EQ(port.com.PollCount, 1'000'001);
+    EXPECT_GT(port.com.PollCount, TCom::kByteWriteLimitMs);
     EXPECT_EQ(port.line->kept, Bytes("a"));  // kept for the device, not dropped
     port.line->mode = FakeLine::Mode::TakeAll;
     EXPECT_TRUE(port.com.WriteByte('b'));
@@ -167,8 +166,10 @@ TEST(Polling, BytesTheDeviceNeverTakesAreAFailureAtFinish) {
     ASSERT_TRUE(port.com.FirstFailure().has_value());
     EXPECT_EQ(port.com.FirstFailure().value().offset, 4u);
     EXPECT_EQ(port.com.FirstFailure().value().error, ETIMEDOUT);
-    EXPECT_NE(port.com.FirstFailure().value().reason.find("did not take the last 1 bytes"),
-              std::string::npos);
+    EXPECT_NE(port.com.FirstFailure().value().reason.find("took nothing for 10 s"),
+              std::string::npos)
+        << port.com.FirstFailure().value().reason;
+    EXPECT_NE(port.com.FirstFailure().value().reason.find("1 more wait here"), std::string::npos);
 }
 
 TEST(Polling, ClosingWithBytesNotTakenIsAFailure) {
@@ -196,7 +197,9 @@ TEST(Polling, DeviceThatBreaksIsRecordedWithTheOffsetAndNotPolled) {
     const auto& f = *port.com.FirstFailure();
     EXPECT_EQ(f.offset, 2500u);
     EXPECT_EQ(f.error, ENODEV);
-    EXPECT_EQ(f.Describe(), "/dev/ttyS0 (COM1) went away after 2500 bytes: was it unplugged?");
+    EXPECT_EQ(f.Describe(),
+              "/dev/ttyS0 (COM1) went away after 2500 bytes went out to the port: was it "
+              "unplugged?");
     EXPECT_FALSE(port.com.Finish());
 }
 
@@ -206,6 +209,9 @@ TEST(ClearToSend, WaitThatRunsOutLosesNothingAndIsNotRepeatedUntilCtsReturns) {
     const int clockReads = port.fake.clock.reads;
     EXPECT_FALSE(port.com.WriteByte('a'));  // handed over, then about 4 s of CTS low
     EXPECT_EQ(port.fake.clock.reads - clockReads, 9);
+    // Slept between readings, with the front end's events handled each time.
+    EXPECT_EQ(port.fake.counter.sleeps, 7);
+    EXPECT_EQ(port.pumps, 7);
     EXPECT_EQ(port.com.Stats().ctsTimeouts, 1u);
     EXPECT_FALSE(port.com.WriteByte('b'));  // one look, no second long wait
     EXPECT_EQ(port.fake.clock.reads - clockReads, 9);
@@ -231,12 +237,12 @@ TEST(ClearToSend, TrueAtOnceForOtherPortsAndWithNoDevice) {
     EXPECT_TRUE(com.WaitClearToSend());
 }
 
-TEST(DelayMs, WaitsForTheCounterAndPumpsEachReading) {
+TEST(DelayMs, SleepsUntilTheCounterShowsTheTimeAndPumpsEvery20Ms) {
     Opened port;
     port.fake.counter.step = 1'000'000;  // 1 ms a reading
-    EXPECT_DOUBLE_EQ(port.com.DelayMs(5), 5.0);
-    EXPECT_EQ(port.pumps, 5);
-    EXPECT_EQ(port.fake.counter.reads, 6);  // the start and five more
+    EXPECT_GE(port.com.DelayMs(50), 50.0);
+    EXPECT_EQ(port.fake.counter.sleeps, 3);  // 20, 20 and the rest
+    EXPECT_GE(port.pumps, 3);
 }
 
 TEST(DelayMs, ZeroOrLessReturnsAtOnceWithoutPumping) {
@@ -259,6 +265,22 @@ TEST(Finish, ReportsAPortThatNeverOpened) {
     EXPECT_FALSE(com.Finish());
     ASSERT_TRUE(com.FirstFailure().has_value());
     EXPECT_EQ(com.FirstFailure().value().Describe(), "the port is not open");
+}
+
+TEST(Stop, EndsAWaitAtOnceAndTheCommandFailsAsStopped) {
+    Opened port;
+    port.line->mode = FakeLine::Mode::Never;
+    bool stop = false;
+    port.com.SetStopRequest([&] { return stop; });
+    port.com.SetMessagePump([&] { stop = ++port.pumps >= 3; });
+    EXPECT_FALSE(port.com.WriteByte('a'));
+    EXPECT_EQ(port.pumps, 3);
+    EXPECT_TRUE(port.com.Stopped());
+    port.line->mode = FakeLine::Mode::TakeAll;
+    EXPECT_FALSE(port.com.WriteByte('b'));  // nothing more goes out
+    EXPECT_EQ(port.line->writeCalls, 1);
+    EXPECT_FALSE(port.com.Finish());
+    EXPECT_EQ(port.com.FirstFailure().value().error, ECANCELED);
 }
 
 }  // namespace

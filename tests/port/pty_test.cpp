@@ -72,11 +72,14 @@ TEST(Pty, BytesGoOutInOrderThroughASlowReader) {
 TEST(Pty, SerialUriRateWinsOverTheRateAskedFor) {
     Pty pty;
     RealPlatform real;
-    TCom com(real.platform);
-    ASSERT_TRUE(com.OpenTarget("serial:" + pty.slavePath() + "?baud=115200+parity=none", kFactor));
-    EXPECT_EQ(SpeedOf(pty.slavePath()), B115200);
-    com.SetBaudRate(9600);
-    EXPECT_EQ(SpeedOf(pty.slavePath()), B115200);
+    {
+        TCom com(real.platform);
+        ASSERT_TRUE(
+            com.OpenTarget("serial:" + pty.slavePath() + "?baud=115200+parity=none", kFactor));
+        EXPECT_EQ(SpeedOf(pty.slavePath()), B115200);
+        com.SetBaudRate(9600);
+        EXPECT_EQ(SpeedOf(pty.slavePath()), B115200);
+    }
 
     TCom plain(real.platform);
     ASSERT_TRUE(plain.OpenTarget(pty.slavePath(), kFactor));
@@ -115,8 +118,12 @@ TEST(Pty, DeviceThatFailsMidTransferIsReportedWithTheOffset) {
         bool byByte;
         std::string said;
     };
-    for (const auto& c : {Case{EIO, false, "stopped with an input/output error after 5000 bytes"},
-                          Case{ENODEV, true, "went away after 5000 bytes: was it unplugged?"}}) {
+    for (const auto& c : {Case{EIO, false,
+                               "stopped with an input/output error after 5000 bytes went out to "
+                               "the port"},
+                          Case{ENODEV, true,
+                               "went away after 5000 bytes went out to the port: was it "
+                               "unplugged?"}}) {
         Pty pty;
         FaultySysCalls sys;
         sys.failAfter = 5000;
@@ -171,7 +178,8 @@ TEST(Pty, DeviceKeepsBytesItCouldNotTakeUntilTheReaderTakesThem) {
     auto node = OpenDeviceNode(RealSysCalls(), pty.slavePath());
     ASSERT_TRUE(node.tty);
     auto& device = *node.device;
-    ASSERT_TRUE(device.SetState(SerialState{9600, 0, 8, 0}));
+    ASSERT_NE(device.Serial(), nullptr);
+    ASSERT_TRUE(device.Serial()->SetState(SerialState{9600, 0, 8, 0}));
     auto data = std::make_unique<std::vector<std::uint8_t>>(PatternImage(kTransfer));
     const auto copy = *data;
     EXPECT_EQ(device.Write(*data), WriteResult::Pending);
@@ -179,11 +187,11 @@ TEST(Pty, DeviceKeepsBytesItCouldNotTakeUntilTheReaderTakesThem) {
     EXPECT_EQ(device.BytesTaken() + device.BytesKept(), kTransfer);
     data.reset();  // the caller's buffer is gone
 
-    EXPECT_FALSE(device.Drain(100, nullptr));  // nobody reads: no progress, gives up
+    EXPECT_FALSE(device.Drain(100, 0, nullptr));  // nobody reads: no progress, gives up
     EXPECT_EQ(device.LastError(), ETIMEDOUT);
 
     PtyReader reader(pty.master(), kTransfer, 8192, 0us);
-    EXPECT_TRUE(device.Drain(10'000, nullptr));
+    EXPECT_TRUE(device.Drain(10'000, 0, nullptr));
     EXPECT_EQ(device.BytesKept(), 0u);
     EXPECT_TRUE(reader.Join() == copy);
 }
@@ -191,7 +199,8 @@ TEST(Pty, DeviceKeepsBytesItCouldNotTakeUntilTheReaderTakesThem) {
 TEST(Pty, NoModemLinesCountsAsClearToSend) {
     Pty pty;
     auto node = OpenDeviceNode(RealSysCalls(), pty.slavePath());
-    EXPECT_EQ(node.device->ClearToSend(), Cts::NoModemLines);
+    ASSERT_NE(node.device->Serial(), nullptr);
+    EXPECT_EQ(node.device->Serial()->ClearToSend(), Cts::NoModemLines);
 }
 
 TEST(OpenErrors, PermissionDeniedNamesTheGroupToJoin) {

@@ -18,23 +18,15 @@ class CupsDevice : public Device {
     WriteResult Write(std::span<const std::uint8_t> data) override {
         return job_->Write(data.data(), data.size()) ? WriteResult::Done : WriteResult::Failed;
     }
-    bool Completed(bool) override { return true; }
+    bool Completed() override { return true; }
+    bool AwaitRoom(int) override { return true; }
     // The job gathers bytes into large pieces for the server; only Finish ends the document.
     void Flush() override {}
     std::uint64_t BytesTaken() const override { return job_->BytesAccepted(); }
     std::uint64_t BytesKept() const override { return 0; }
     // CUPS decides when the printer has the job; its own time limit applies, not the stall limit
     // of a line, since a job may wait behind others in the queue.
-    bool Drain(int, const std::function<void()>& pump) override { return job_->Finish(pump); }
-
-    bool GetState(SerialState&) override { return false; }
-    bool SetState(const SerialState&) override { return false; }
-    void SetQueueSizes(std::uint32_t, std::uint32_t) override {}
-    bool GetTimeouts(SerialTimeouts&) override { return false; }
-    void SetTimeouts(const SerialTimeouts&) override {}
-    std::uint32_t GetEventMask() override { return 0; }
-    void SetEventMask(std::uint32_t) override {}
-    Cts ClearToSend() override { return Cts::NoModemLines; }
+    bool Drain(int, int, const Pump& pump) override { return job_->Finish(pump); }
 
     int LastError() const override { return job_->ErrorCode(); }
     bool Broken() const override { return !job_->Error().empty(); }
@@ -48,6 +40,7 @@ class CupsDevice : public Device {
 OpenedTarget OpenCups(const std::string& target, const TargetContext& ctx) {
     CupsJobOptions options;
     options.ioTimeout = std::chrono::milliseconds(ctx.connectTimeoutMs);
+    options.credentials = ctx.credentials;
     auto job = std::make_unique<CupsJob>(options);
     if (!job->Open(target)) {
         if (job->ErrorCode() == EINVAL) throw TargetError(job->Reason());

@@ -1,5 +1,7 @@
 // Raw TCP to a network printer (the "socket://" of CUPS; port 9100 unless given).
+#include <linux/tcp.h>
 #include <netdb.h>
+#include <netinet/in.h>
 #include <sys/ioctl.h>
 
 #include <fmt/format.h>
@@ -20,9 +22,28 @@ constexpr int kSliceMs = 10;
 // After the peer has every byte, how long to wait for it to close its side.
 constexpr int kEofWaitMs = 2000;
 
+// What the peer acknowledged, from TCP_INFO; nullopt when the kernel does not say.
+std::optional<std::uint64_t> BytesAcked(int fd) {
+    ::tcp_info info{};
+    socklen_t len = sizeof info;
+    if (::getsockopt(fd, IPPROTO_TCP, TCP_INFO, &info, &len) != 0 ||
+        len < offsetof(::tcp_info, tcpi_bytes_acked) + sizeof info.tcpi_bytes_acked)
+        return std::nullopt;
+    return info.tcpi_bytes_acked;
+}
+
 class SocketDevice : public FdDevice {
   public:
-    using FdDevice::FdDevice;
+    SocketDevice(SysCalls& sys, UniqueFd fd, std::string path)
+        : FdDevice(sys, std::move(fd), std::move(path)), ackedAtOpen_(BytesAcked(this->fd())) {}
+
+    // The peer's acknowledgements: a printer that reads slowly still moves them, however long
+    // the send queue sits still.
+    std::optional<std::uint64_t> BytesDelivered() const override {
+        const auto acked = BytesAcked(fd());
+        if (!acked || !ackedAtOpen_) return std::nullopt;
+        return std::min(BytesTaken(), *acked - std::min(*acked, *ackedAtOpen_));
+    }
 
   protected:
     ssize_t WriteSome(const std::uint8_t* data, std::size_t size) override {
@@ -30,14 +51,14 @@ class SocketDevice : public FdDevice {
     }
 
     // Ends our side and waits until the peer has acknowledged every byte.
-    bool DrainBeyond(int stallLimitMs, const std::function<void()>& pump) override {
+    bool DrainBeyond(int stallLimitMs, Clock::time_point since, const Pump& pump) override {
         if (sys().Shutdown(fd(), SHUT_WR) != 0) {
             Note(errno);
             return false;
         }
         // A reset peer dropped what it had not read: that is a failure, not a drained queue.
         const auto reset = [this] { return PendingError(); };
-        if (!WaitSystemQueueEmpties(stallLimitMs, pump, reset)) return false;
+        if (!WaitSystemQueueEmpties(stallLimitMs, since, pump, reset)) return false;
         // A printer may answer with status bytes; read them away until it closes, briefly.
         const auto end = Clock::now() + std::chrono::milliseconds(kEofWaitMs);
         char sink[512];
@@ -53,12 +74,13 @@ class SocketDevice : public FdDevice {
                 }
                 if (n < 0 && errno != EAGAIN && errno != EINTR) break;
             }
-            if (pump) pump();
+            if (pump && !pump()) return Stopped();
         }
         return true;
     }
 
   private:
+    std::optional<std::uint64_t> ackedAtOpen_;
     int PendingError() {
         int error = 0;
         socklen_t len = sizeof error;

@@ -62,10 +62,24 @@ std::uint32_t RateOf(speed_t speed) {
     return 0;
 }
 
-class TtyDevice : public FdDevice {
+class TtyDevice : public FdDevice, public SerialLine {
   public:
-    TtyDevice(SysCalls& sys, UniqueFd fd, std::string path, bool modemLines)
-        : FdDevice(sys, std::move(fd), std::move(path)), modemLines_(modemLines) {}
+    TtyDevice(SysCalls& sys, UniqueFd fd, std::string path, bool modemLines, bool pty)
+        : FdDevice(sys, std::move(fd), std::move(path)), modemLines_(modemLines), pty_(pty) {}
+    // The next program may open the line again, root or not.
+    ~TtyDevice() override { sys().Ioctl(fd(), TIOCNXCL, nullptr); }
+
+    // What left down the line: taken less the kernel's output queue. A pty's queue always reads
+    // 0 though its other side may not have read yet, so there the kernel cannot tell.
+    std::optional<std::uint64_t> BytesDelivered() const override {
+        if (pty_) return std::nullopt;
+        int queued = 0;
+        if (sys().Ioctl(fd(), TIOCOUTQ, &queued) != 0) return std::nullopt;
+        return BytesTaken() - std::min<std::uint64_t>(BytesTaken(), std::uint64_t(queued));
+    }
+
+    SerialLine* Serial() override { return this; }
+    void SetOutputQueue(std::uint32_t bytes) override { SetCapacity(bytes); }
 
     bool GetState(SerialState& state) override {
         termios t{};
@@ -148,8 +162,8 @@ class TtyDevice : public FdDevice {
 
   protected:
     // Waits while the line sends what the kernel holds, as long as it keeps going down.
-    bool DrainBeyond(int stallLimitMs, const std::function<void()>& pump) override {
-        if (!WaitSystemQueueEmpties(stallLimitMs, pump)) return false;
+    bool DrainBeyond(int stallLimitMs, Clock::time_point since, const Pump& pump) override {
+        if (!WaitSystemQueueEmpties(stallLimitMs, since, pump)) return false;
         while (sys().TcDrain(fd()) != 0) {
             if (errno != EINTR) {
                 Note(errno);
@@ -161,6 +175,7 @@ class TtyDevice : public FdDevice {
 
   private:
     bool modemLines_;
+    bool pty_;
 };
 
 int ParseInt(std::string_view text, std::string_view option) {
@@ -175,12 +190,12 @@ int ParseInt(std::string_view text, std::string_view option) {
 
 }  // namespace
 
-std::unique_ptr<Device> MakeTtyDevice(SysCalls& sys, UniqueFd fd, std::string path) {
+std::unique_ptr<Device> MakeTtyDevice(SysCalls& sys, UniqueFd fd, std::string path, bool pty) {
     // Like a COM port on its home system, the port is ours alone while open.
     sys.Ioctl(fd.get(), TIOCEXCL, nullptr);
     int bits = 0;
     const bool modemLines = sys.Ioctl(fd.get(), TIOCMGET, &bits) == 0;
-    return std::make_unique<TtyDevice>(sys, std::move(fd), std::move(path), modemLines);
+    return std::make_unique<TtyDevice>(sys, std::move(fd), std::move(path), modemLines, pty);
 }
 
 // serial:/dev/ttyUSB0?baud=115200+bits=8+parity=none+stop=1 ('&' separates as well as '+').
@@ -217,7 +232,7 @@ OpenedTarget OpenSerialTarget(std::string_view rest, const TargetContext& ctx) {
                               "': serial: takes baud, bits, parity and stop");
         }
     }
-    auto node = OpenDeviceNode(ctx.sys, path);
+    auto node = OpenDeviceNode(ctx.sys, path, ctx.roots);
     if (!node.tty)
         throw DeviceError(ENOTTY, path, "open " + path, "is not a serial port (not a tty)");
     opened.kind = KindOfNode(path, true);

@@ -132,15 +132,17 @@ std::string RequestFailure(http_t* http) {
 }
 
 // Sleeps in short slices so that a window pumping its events between them stays alive.
-void Wait(std::chrono::milliseconds total, const std::function<void()>& pump) {
+// False when the pump asks to stop.
+bool Wait(std::chrono::milliseconds total, const std::function<bool()>& pump) {
     constexpr auto kSlice = std::chrono::milliseconds(10);
     const auto end = std::chrono::steady_clock::now() + total;
     for (auto now = std::chrono::steady_clock::now(); now < end;
          now = std::chrono::steady_clock::now()) {
         std::this_thread::sleep_for(
             std::min<std::chrono::steady_clock::duration>(kSlice, end - now));
-        if (pump) pump();
+        if (pump && !pump()) return false;
     }
+    return true;
 }
 
 bool IppFailed() {
@@ -170,6 +172,10 @@ const char* JobStateWord(int state) {
 
 }  // namespace
 
+const char* RefuseCupsPassword(const char*, http_t*, const char*, const char*, void*) {
+    return nullptr;
+}
+
 struct CupsJob::Connection {
     http_t* http = nullptr;
     std::string host;
@@ -183,6 +189,7 @@ CupsJob::CupsJob(CupsJobOptions options) : options_(std::move(options)) {}
 
 CupsJob::~CupsJob() {
     Close();
+    cupsSetPasswordCB2(&RefuseCupsPassword, nullptr);
 }
 
 bool CupsJob::IsOpen() const {
@@ -219,6 +226,11 @@ bool CupsJob::Open(std::string_view target) {
         target_.port = ippPort();
     }
 
+    // Never libcups's own prompt on the controlling terminal: it would wait unseen. The
+    // callback belongs to this thread, which makes every request of the job.
+    passwordAsked_ = false;
+    passwordTries_ = 0;
+    cupsSetPasswordCB2(&CupsJob::PasswordCallback, this);
     std::string why;
     http_t* http = Connect(target_.host, target_.port, options_.ioTimeout, why);
     if (!http) {
@@ -240,6 +252,7 @@ bool CupsJob::Open(std::string_view target) {
     jobId_ = CreateJob();
     if (jobId_ == 0) {
         conn_.reset();
+        if (passwordAsked_) return FailForPassword();
         return Fail(EIO, fmt::format("refused a new job: {}", cupsLastErrorString()));
     }
     ended_ = false;
@@ -276,6 +289,7 @@ bool CupsJob::CheckQueue() {
         return Fail(ENOENT, fmt::format("does not exist; `lpstat -h {} -e` lists the queues there",
                                         ServerName(target_.host, target_.port)));
     }
+    if (passwordAsked_ && (!answer || IppFailed())) return FailForPassword();
     if (!answer || IppFailed()) {
         return Fail(ETIMEDOUT, fmt::format("got no answer from the CUPS server ({})",
                                            RequestFailure(conn_->http)));
@@ -324,7 +338,31 @@ bool CupsJob::Flush() {
     return false;
 }
 
-bool CupsJob::Finish(const std::function<void()>& pump) {
+const char* CupsJob::PasswordCallback(const char*, http_t*, const char*, const char*, void* self) {
+    auto* job = static_cast<CupsJob*>(self);
+    job->passwordAsked_ = true;
+    // A wrong password is asked again a few times, not for ever.
+    if (job->options_.credentials == nullptr || ++job->passwordTries_ > 3) return nullptr;
+    const auto answer =
+        job->options_.credentials->AskPassword(job->target_.host, job->target_.queue, cupsUser());
+    if (!answer) return nullptr;
+    job->password_ = *answer;
+    return job->password_.c_str();
+}
+
+bool CupsJob::FailForPassword() {
+    const std::string server = ServerName(target_.host, target_.port);
+    return Fail(EACCES,
+                fmt::format("cannot be used: the CUPS server at {} asks for a password for {} "
+                            "({}); run the command in a terminal to be asked for it, or have "
+                            "the server let {} print there without one",
+                            server, target_.queue,
+                            passwordTries_ > 0 && options_.credentials ? "the password was refused"
+                                                                       : "nobody here to ask",
+                            cupsUser()));
+}
+
+bool CupsJob::Finish(const std::function<bool()>& pump) {
     if (!error_.empty()) return false;
     if (!documentOpen_) return Fail(EBADF, "has no job open to finish");
     if (!Flush()) return false;
@@ -343,7 +381,7 @@ bool CupsJob::Finish(const std::function<void()>& pump) {
     return true;
 }
 
-bool CupsJob::FollowJob(const std::function<void()>& pump) {
+bool CupsJob::FollowJob(const std::function<bool()>& pump) {
     static const char* const kJobWanted[] = {"job-state", "job-state-reasons", "job-state-message",
                                              "job-printer-state-message"};
     const auto deadline = std::chrono::steady_clock::now() + options_.followLimit;
@@ -413,7 +451,10 @@ bool CupsJob::FollowJob(const std::function<void()>& pump) {
                                                "job was canceled",
                                                jobId_, options_.followLimit.count(), status));
         }
-        Wait(options_.pollInterval, pump);
+        if (!Wait(options_.pollInterval, pump))
+            return Fail(ECANCELED, fmt::format("was stopped before job {} was printed; the job "
+                                               "was canceled",
+                                               jobId_));
     }
 }
 

@@ -10,9 +10,17 @@
 #include <string_view>
 #include <vector>
 
+typedef struct _http_s http_t;
+
+#include "port/credentials.h"
 #include "port/cups/cups_target.h"
 
 namespace tavelin {
+
+// A libcups password callback that gives none: installed wherever no one can be asked, so
+// libcups never prompts on a terminal unseen.
+const char* RefuseCupsPassword(const char* prompt, http_t* http, const char* method,
+                               const char* resource, void* data);
 
 struct CupsJobOptions {
     std::string title = "Tavelin";                // job-name shown by lpstat
@@ -20,6 +28,7 @@ struct CupsJobOptions {
     std::chrono::seconds followLimit{600};        // longest wait for the job to end
     std::chrono::milliseconds pollInterval{200};  // job state queries while waiting
     std::size_t bufferSize = 64 * 1024;           // bytes gathered before a send
+    CredentialsPrompt* credentials = nullptr;     // null: a password request fails at once
 };
 
 class CupsJob {
@@ -35,8 +44,9 @@ class CupsJob {
     // Takes the bytes; they go to the server in buffered chunks.
     bool Write(const std::uint8_t* data, std::size_t size);
     // Ends the document and follows the job until CUPS completes, aborts, cancels or stops it,
-    // calling `pump` between waits. True only for a completed job.
-    bool Finish(const std::function<void()>& pump = {});
+    // calling `pump` between waits; a pump that answers false cancels the job. True only for a
+    // completed job.
+    bool Finish(const std::function<bool()>& pump = {});
     // Cancels a job that was not finished, then disconnects. Safe to call more than once.
     void Close();
 
@@ -63,7 +73,11 @@ class CupsJob {
     bool Flush();
     bool CheckQueue();
     int CreateJob();
-    bool FollowJob(const std::function<void()>& pump);
+    bool FollowJob(const std::function<bool()>& pump);
+    static const char* PasswordCallback(const char* prompt, http_t* http, const char* method,
+                                        const char* resource, void* self);
+    // The server wanted a password and got none: the failure that says so.
+    bool FailForPassword();
     void CancelUnfinished();
 
     CupsJobOptions options_;
@@ -78,6 +92,9 @@ class CupsJob {
     bool documentOpen_ = false;  // the server is reading the document's chunks
     bool ended_ = false;         // the job reached an end state, or was never created
     std::function<void(const std::string&)> onStatus_;
+    bool passwordAsked_ = false;
+    int passwordTries_ = 0;
+    std::string password_;
 };
 
 }  // namespace tavelin

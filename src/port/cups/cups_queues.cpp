@@ -1,7 +1,9 @@
 #include "port/cups/cups_queues.h"
 
 #include <cups/cups.h>
+
 #include <fmt/format.h>
+#include "port/cups/cups_job.h"
 
 #include <algorithm>
 #include <string_view>
@@ -30,6 +32,7 @@ std::string ReasonsOf(const cups_dest_t& dest) {
 }  // namespace
 
 std::vector<CupsQueue> ListCupsQueues(std::string& error) {
+    cupsSetPasswordCB2(&RefuseCupsPassword, nullptr);
     std::string server = cupsServer();
     int port = ippPort();
     http_t* http =
