@@ -30,7 +30,7 @@ class FileDevice : public FdDevice {
 
   protected:
     // Everything written: on disk and under its name, or the old file left as it was.
-    bool DrainBeyond(int, const std::function<void()>&) override {
+    bool DrainBeyond(int, Clock::time_point, const Pump&) override {
         if (committed_) return true;
         try {
             output_.Commit(TakeFd().release());
