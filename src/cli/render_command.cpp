@@ -2,8 +2,8 @@
 #include <fmt/format.h>
 
 #include <CLI/CLI.hpp>
-#include <fstream>
 #include <memory>
+#include <optional>
 
 #include "cli/charset_option.h"
 #include "cli/cli_context.h"
@@ -12,6 +12,8 @@
 #include "font/font_catalog.h"
 #include "font/font_error.h"
 #include "font/render_font_image.h"
+#include "io/io_error.h"
+#include "io/output_file.h"
 #include "profiles/image_layout.h"
 #include "stream/glyph_sheet.h"
 
@@ -40,10 +42,13 @@ int RunRender(const RenderOptions& opt, CliContext& ctx) {
         return kExitFailed;
     }
 
-    // Opened before the wait, so a bad path fails at once.
-    std::ofstream out(opt.output, std::ios::binary | std::ios::trunc);
-    if (!out) {
-        ctx.err << prefix << fmt::format("cannot write the image to {}\n", opt.output);
+    // Opened before the wait, so a bad path fails at once; the old file stays until the new
+    // one is complete.
+    std::optional<OutputFile> out;
+    try {
+        out.emplace(opt.output);
+    } catch (const FileError& e) {
+        ctx.err << prefix << fmt::format("cannot write the image: {}\n", e.what());
         return kExitFailed;
     }
 
@@ -61,11 +66,11 @@ int RunRender(const RenderOptions& opt, CliContext& ctx) {
     progress.End(true);
 
     auto bytes = result.image.Bytes();
-    out.write(reinterpret_cast<const char*>(bytes.data()),
-              static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    if (!out) {
-        ctx.err << prefix << fmt::format("could not write all of the image to {}\n", opt.output);
+    try {
+        out->Write(bytes);
+        out->Commit();
+    } catch (const FileError& e) {
+        ctx.err << prefix << fmt::format("could not write all of the image: {}\n", e.what());
         return kExitFailed;
     }
 

@@ -1,11 +1,11 @@
 #include <fmt/format.h>
 #include <CLI/CLI.hpp>
 
-#include <fstream>
-#include <iterator>
 #include <ostream>
 
 #include "cli/cli_context.h"
+#include "io/input_file.h"
+#include "io/io_error.h"
 #include "profiles/image_layout.h"
 #include "stream/download_framing.h"
 #include "stream/glyph_sheet.h"
@@ -14,6 +14,8 @@
 namespace tavelin::cli {
 
 namespace {
+
+constexpr std::uint64_t kCaptureMargin = 64 * 1024;
 
 struct InspectOptions {
     std::string stream;
@@ -54,13 +56,17 @@ bool WriteSheet(const DecodedStream& d, const std::string& path, CliContext& ctx
 }
 
 int Inspect(const InspectOptions& opt, CliContext& ctx) {
-    std::ifstream in(opt.stream, std::ios::binary);
-    if (!in) {
-        ctx.err << fmt::format("tavelin-cli inspect: cannot read {}\n", opt.stream);
+    std::vector<std::uint8_t> bytes;
+    try {
+        // Room beyond the longest stream for what a capture may hold around it.
+        bytes = ReadInputFile(
+            opt.stream, {.maxBytes = std::uint64_t(LongestDownloadStreamLength()) + kCaptureMargin,
+                         .what = "captured download stream",
+                         .pipes = true});
+    } catch (const FileError& e) {
+        ctx.err << fmt::format("tavelin-cli inspect: {}\n", e.what());
         return kExitUsage;
     }
-    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
-                                    std::istreambuf_iterator<char>());
     const DecodedStream d = DecodeDownloadStream(bytes);
     ctx.out << fmt::format("{}: {} bytes\n", opt.stream, bytes.size());
     Report(d, ctx.out);

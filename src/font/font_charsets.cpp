@@ -89,6 +89,7 @@ std::vector<std::uint8_t> SupportedCharsets(std::string_view familyOrFile) {
                 sets.push_back(s.script.charset);
     }
     if ((bits & 1) || sets.empty()) sets.push_back(ANSI_CHARSET);
+    opened.CheckUnchanged();
     return sets;
 }
 

@@ -19,13 +19,21 @@ FreeTypeLibrary::~FreeTypeLibrary() {
 
 OpenedFace::OpenedFace(const std::string& path, int index, std::string_view font)
     : source_(OpenFontSource(path)) {
-    if (FT_Error err = FT_New_Memory_Face(lib_.get(), source_->Data(),
-                                          static_cast<FT_Long>(source_->Size()), index, &face_)) {
+    if (FT_Error err = source_->OpenFace(lib_.get(), index, stream_, &face_)) {
+        face_ = nullptr;
+        CheckUnchanged();
         std::string what = font == path ? "the font file " + path
                                         : "the font " + std::string(font) + " (" + path + ")";
         throw FontError("cannot read " + what + ": " + FreeTypeErrorText(err) +
                         "; give a TrueType or OpenType font file or an installed family name");
     }
+}
+
+void OpenedFace::CheckUnchanged() const {
+    if (source_->Changed())
+        throw FontError("the font file " + source_->Path() +
+                        " changed while it was read (it is shorter now): try again once it is "
+                        "complete");
 }
 
 OpenedFace::~OpenedFace() {

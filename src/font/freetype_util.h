@@ -1,6 +1,6 @@
 #pragma once
 // Small FreeType helpers: a library per owner (FreeType libraries are not shared between
-// threads), a face opened from a shared mapping of its file, and readable error texts.
+// threads), a face opened from a shared source of its file, and readable error texts.
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
@@ -35,10 +35,14 @@ class OpenedFace {
     OpenedFace& operator=(const OpenedFace&) = delete;
     FT_Face get() const { return face_; }
     FT_Face operator->() const { return face_; }
+    // Throws FontError when the file was found shorter than when it was opened: what was read
+    // from it since may be wrong.
+    void CheckUnchanged() const;
 
   private:
     FreeTypeLibrary lib_;
     std::shared_ptr<const FontSource> source_;
+    FT_StreamRec stream_{};  // read through when the source is not in memory
     FT_Face face_ = nullptr;
 };
 

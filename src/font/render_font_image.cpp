@@ -211,7 +211,7 @@ RenderResult RenderFontImage(const CharsetProfile& profile, int cellSize, const 
 
     // Found and opened once here, so a bad font fails before any thread starts.
     FontFile file = LocateFont(font.face, font.style.bold, font.style.italic);
-    auto source = OpenFontSource(file.path);  // held: every thread's face shares the mapping
+    auto source = LoadFontSource(file.path);  // held: every thread's face draws from this copy
     CellFont probe(CellLogFont(cellSize, font.face, font.style, font.charset), file);
 
     Plan plan = MakePlan(profile, layout, font.charset);

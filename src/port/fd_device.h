@@ -58,6 +58,8 @@ class FdDevice : public Device {
     void SetCapacity(std::size_t bytes) { capacity_ = bytes > 0 ? bytes : 1; }
     SysCalls& sys() const { return sys_; }
     int fd() const { return fd_.get(); }
+    // The descriptor, for a device that closes it itself; writes fail after.
+    UniqueFd TakeFd() { return std::move(fd_); }
 
   private:
     // Hands kept bytes to the system until it stops taking them.

@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "profiles/charset_profiles.h"
+#include "profiles/image_layout.h"
 
 namespace tavelin {
 
@@ -46,6 +47,18 @@ int GaugeStepsTaken(const FrameFields& fields, std::int32_t imageLength, std::in
     if (taken < lead || blocks == 0) return 0;
     const std::int64_t whole = (taken - lead) / (kBlockSize + 1);
     return static_cast<int>(std::min<std::int64_t>(whole, blocks - 1));
+}
+
+std::int64_t LongestDownloadStreamLength() {
+    std::int64_t longest = 0;
+    for (const auto& profile : Profiles)
+        for (const int cell : kCellSizes) {
+            const auto layout = ImageLayoutOf(profile, cell);
+            const FrameFields fields{profile.Letter, kLastFontId, cell,
+                                     std::int32_t(layout.DoubleByteLength)};
+            longest = std::max(longest, DownloadStreamLength(fields, layout.ImageLength));
+        }
+    return longest;
 }
 
 namespace {

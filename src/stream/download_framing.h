@@ -35,6 +35,9 @@ std::string FormatHeaderLine(const FrameFields& fields, std::int32_t imageLength
 // Every byte of the stream for an image of this length.
 std::int64_t DownloadStreamLength(const FrameFields& fields, std::int64_t imageLength);
 
+// The longest stream any character set and cell size makes.
+std::int64_t LongestDownloadStreamLength();
+
 // Asked before each full block: true when the port takes a block as one buffer (the USB printer
 // port); the block is then XORed in place in `image` and written with one WriteBuffer.
 using BlockInOneWrite = std::function<bool()>;

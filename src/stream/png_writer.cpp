@@ -1,12 +1,14 @@
 #include "stream/png_writer.h"
 
 #include <png.h>
+#include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <stdexcept>
 #include <vector>
+
+#include "io/io_error.h"
+#include "io/output_file.h"
 
 namespace tavelin {
 
@@ -18,6 +20,27 @@ void OnPngError(png_structp png, png_const_charp message) {
 }
 void OnPngWarning(png_structp, png_const_charp) {}
 
+struct PngOutput {
+    int fd;
+    int error = 0;
+};
+
+// Owns nothing: libpng may jump out of it.
+void WriteToFd(png_structp png, png_bytep data, png_size_t size) {
+    auto* out = static_cast<PngOutput*>(png_get_io_ptr(png));
+    while (size > 0) {
+        const ssize_t n = ::write(out->fd, data, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            out->error = n < 0 ? errno : EIO;
+            png_error(png, "write failed");
+        }
+        data += n;
+        size -= static_cast<png_size_t>(n);
+    }
+}
+void FlushNothing(png_structp) {}
+
 struct Picture {
     int width, height;
     std::span<const PaletteColour> palette;
@@ -26,7 +49,7 @@ struct Picture {
 
 // libpng reports errors by a long jump, which must not cross C++ frames with destructors:
 // this frame owns nothing but the PNG structures.
-bool WritePng(std::FILE* file, const Picture& picture, std::uint8_t* row, std::string* error) {
+bool WritePng(PngOutput* file, const Picture& picture, std::uint8_t* row, std::string* error) {
     png_structp png =
         png_create_write_struct(PNG_LIBPNG_VER_STRING, error, OnPngError, OnPngWarning);
     if (!png) return false;
@@ -35,7 +58,7 @@ bool WritePng(std::FILE* file, const Picture& picture, std::uint8_t* row, std::s
         png_destroy_write_struct(&png, &info);
         return false;
     }
-    png_init_io(png, file);
+    png_set_write_fn(png, file, WriteToFd, FlushNothing);
     png_set_IHDR(png, info, static_cast<png_uint_32>(picture.width),
                  static_cast<png_uint_32>(picture.height), 2, PNG_COLOR_TYPE_PALETTE,
                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
@@ -66,16 +89,17 @@ void WritePalettePng(const std::string& path, std::string_view what, int width, 
     };
     if (width <= 0 || height <= 0 || palette.empty() || palette.size() > 4)
         throw fail("a picture needs a size and one to four colours");
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) throw fail(std::strerror(errno));
-    std::vector<std::uint8_t> row(static_cast<std::size_t>(width));
-    std::string error;
-    bool written = WritePng(file, {width, height, palette, paintRow}, row.data(), &error);
-    bool closed = std::fclose(file) == 0;
-    if (!written || !closed) {
-        const std::string reason = error.empty() ? std::strerror(errno) : error;
-        std::remove(path.c_str());
-        throw fail(reason);
+    try {
+        OutputFile out(path);
+        PngOutput file{out.Fd()};
+        std::vector<std::uint8_t> row(static_cast<std::size_t>(width));
+        std::string error;
+        if (!WritePng(&file, {width, height, palette, paintRow}, row.data(), &error))
+            throw FileError(file.error != 0 ? file.error : EIO, path,
+                            file.error != 0 ? FileErrorReason(file.error) : error);
+        out.Commit();  // until here the old file, if any, stays as it was
+    } catch (const FileError& e) {
+        throw std::runtime_error("cannot write the " + std::string(what) + " " + e.what());
     }
 }
 

@@ -161,18 +161,6 @@ std::string PartName(const DecodedStream& d, std::int64_t part) {
 
 }  // namespace
 
-std::int64_t LargestDownloadStreamLength() {
-    std::int64_t largest = 0;
-    for (const auto& p : Profiles)
-        for (int cell : kCellSizes) {
-            const ImageLayout layout = ImageLayoutOf(p, cell);
-            const FrameFields fields{p.Letter, kLastFontId, cell,
-                                     std::int32_t(layout.DoubleByteLength)};
-            largest = std::max(largest, DownloadStreamLength(fields, layout.ImageLength));
-        }
-    return largest;
-}
-
 bool DecodedStream::CellIsPrinters() const {
     return HeaderRead && IsCellSize(CellWidth) && CellHeight == CellWidth;
 }

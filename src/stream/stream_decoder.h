@@ -42,8 +42,6 @@ struct DecodedStream {
     bool CellIsPrinters() const;
 };
 
-// The largest stream any profile and cell size makes: nothing longer can be a download.
-std::int64_t LargestDownloadStreamLength();
 
 class StreamDecoder {
   public:

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "stream/download_framing.h"
 #include "stream/stream_decoder.h"
 
 namespace tavelin {
@@ -33,7 +34,7 @@ class PrinterInput {
     using JobHandler = std::function<void(PrinterJob&&)>;
 
     // `limit`: the most bytes one job may take; a job that grows past it is refused.
-    explicit PrinterInput(JobHandler onJob, std::int64_t limit = LargestDownloadStreamLength());
+    explicit PrinterInput(JobHandler onJob, std::int64_t limit = LongestDownloadStreamLength());
     ~PrinterInput();
     PrinterInput(const PrinterInput&) = delete;
     PrinterInput& operator=(const PrinterInput&) = delete;

@@ -91,20 +91,21 @@ TEST(Socket, RefusedConnectionSaysWhatToCheck) {
                   "9100)?");
 }
 
-TEST(File, CreatedOrEmptiedThenWritten) {
+TEST(File, ReplacedOnceTheStreamIsWhole) {
     TempDir dir;
     const auto file = dir / "font.bin";
-    WriteText(file, std::string(5000, 'z'));  // longer than what follows
     for (const auto& target : {"file:" + file.string(), "file://" + file.string()}) {
+        WriteText(file, std::string(5000, 'z'));  // longer than what follows
         RealPlatform real;
         TCom com(real.platform);
         ASSERT_TRUE(com.OpenTarget(target, kFactor));
         EXPECT_EQ(com.PortKind, kFileKind);
         EXPECT_TRUE(com.WriteLine("~X5"));
         EXPECT_TRUE(com.WriteByte(0));
+        EXPECT_EQ(ReadBytes(file).size(), 5000u);  // the old file until the stream is whole
         EXPECT_TRUE(com.Finish());
-        com.ClosePort();
         EXPECT_EQ(ReadBytes(file), (std::vector<std::uint8_t>{'~', 'X', '5', 13, 10, 0}));
+        com.ClosePort();
     }
 }
 
@@ -132,7 +133,9 @@ TEST(File, MissingFolderAndFullDiskAreReported) {
         ASSERT_TRUE(com.FirstFailure().has_value());
         EXPECT_EQ(com.FirstFailure().value().offset, 100u);
         EXPECT_EQ(com.FirstFailure().value().reason, "is full after 100 bytes");
-        EXPECT_EQ(ReadBytes(dir / "full.bin").size(), 100u);
+        // Nothing half-written takes the name; no file of ours is left behind.
+        EXPECT_FALSE(std::filesystem::exists(dir / "full.bin"));
+        EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
     }
 }
 

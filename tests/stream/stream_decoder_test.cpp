@@ -141,7 +141,7 @@ TEST(StreamDecoder, ReadsAStreamThatArrivesInPiecesAndLeavesWhatFollowsIt) {
 
 TEST(StreamDecoder, NoStreamIsLongerThanTheLargestOfTheProfiles) {
     // Big5 24x24 is the largest image; its stream is the one a listener must be ready for.
-    EXPECT_EQ(LargestDownloadStreamLength(), 990623);
+    EXPECT_EQ(LongestDownloadStreamLength(), 990623);
 }
 
 TEST(StreamDecoder, KeepsTheBlocksThatCheckedOutBeforeAFault) {

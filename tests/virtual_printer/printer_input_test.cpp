@@ -39,7 +39,7 @@ struct Expected {
 };
 
 std::vector<PrinterJob> Read(const std::vector<std::uint8_t>& input, std::size_t piece,
-                             std::int64_t limit = LargestDownloadStreamLength()) {
+                             std::int64_t limit = LongestDownloadStreamLength()) {
     std::vector<PrinterJob> jobs;
     PrinterInput reader([&](PrinterJob&& job) { jobs.push_back(std::move(job)); }, limit);
     for (std::size_t at = 0; at < input.size(); at += piece)
