@@ -75,7 +75,7 @@ std::string PlainLine(const ServedJob& s) {
 
 VirtualPrinter* g_serving = nullptr;
 
-extern "C" void OnStopSignal(int) {
+void OnServeStopSignal(int) {
     if (g_serving) g_serving->Stop();
 }
 
@@ -85,7 +85,7 @@ class StopOnSignals {
     explicit StopOnSignals(VirtualPrinter& printer) {
         g_serving = &printer;
         struct sigaction sa {};
-        sa.sa_handler = OnStopSignal;
+        sa.sa_handler = OnServeStopSignal;
         sigemptyset(&sa.sa_mask);
         sigaction(SIGINT, &sa, &oldInt_);
         sigaction(SIGTERM, &sa, &oldTerm_);

@@ -10,7 +10,7 @@ volatile std::sig_atomic_t received = 0;
 struct sigaction previousInt {};
 struct sigaction previousTerm {};
 
-extern "C" void OnStopSignal(int signal) {
+void OnStopSignal(int signal) {
     received = signal;
 }
 
