@@ -81,8 +81,7 @@ std::vector<std::string> PortNames(const std::vector<PortInfo>& ports,
         if (std::find(names.begin(), names.end(), name) == names.end())
             names.push_back(std::move(name));
     };
-    for (const auto& entry : tavelin::PortTable)
-        add(std::string(entry.Code == kUsbPortCode ? "USB" : entry.DeviceName));
+    for (auto& name : PortItemNames()) add(std::move(name));
     for (const auto& p : ports) add(PortArgument(p));
     for (const auto& q : queues) add("cups:" + q.name);
     return names;
@@ -151,8 +150,7 @@ int ListEverything(CliContext& ctx) {
         ctx.err << "tavelin-cli ports: " << e.what() << "\n";
     }
     std::vector<TargetStatus> items;
-    for (const auto& entry : tavelin::PortTable)
-        items.push_back(StatusOfItem(entry.Code == kUsbPortCode ? "USB" : entry.DeviceName, store));
+    for (const auto& name : PortItemNames()) items.push_back(StatusOfItem(name, store));
     ctx.out << AssignmentTable(items);
     for (const auto& problem : store.Problems())
         ctx.err << "tavelin-cli ports: passed over " << problem << "\n";
@@ -179,8 +177,9 @@ void AddPortsCommand(CLI::App& app, CliContext& ctx) {
         ->excludes(assign);
     sub->add_flag("--names", opt->namesOnly,
                   "Print only what --port takes here, one a line (for shell completion)");
-    sub->footer("Assignments are kept in $XDG_CONFIG_HOME/tavelin/ports.conf (~/.config/...), "
-                "over /etc/xdg/tavelin/ports.conf.");
+    sub->footer(
+        "Assignments are kept in $XDG_CONFIG_HOME/tavelin/ports.conf (~/.config/...), "
+        "over /etc/xdg/tavelin/ports.conf.");
     sub->callback([&ctx, opt] {
         try {
             if (opt->namesOnly) {

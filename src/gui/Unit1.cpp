@@ -46,8 +46,7 @@ QStringList PortCaptions() {
 
 std::string ItemName(int itemIndex) {
     const PortEntry* entry = PortEntryOf(PortCodeOf(itemIndex));
-    if (!entry || entry->Code == kUsbPortCode) return "USB";
-    return std::string(entry->DeviceName);
+    return entry ? std::string(PortItemNameOf(*entry)) : "USB";
 }
 
 // Read at every command, so an assignment made meanwhile (here or by tavelin-cli) counts.

@@ -25,13 +25,6 @@ QString Q(const std::string& s) {
     return QString::fromStdString(s);
 }
 
-std::vector<std::string> ItemNames() {
-    std::vector<std::string> names;
-    for (const auto& e : PortTable)
-        names.emplace_back(e.Code == kUsbPortCode ? "USB" : std::string(e.DeviceName));
-    return names;
-}
-
 // "FTDI FT232R USB UART (ftdi_sio)", "serial line (8250)".
 std::string WhatItIs(const PortInfo& p) {
     std::string what;
@@ -151,7 +144,7 @@ void PortsDialog::RefreshItems() {
     }
     const int current = std::max(cbItem->currentIndex(), 0);
     cbItem->clear();
-    for (const auto& name : ItemNames()) {
+    for (const auto& name : PortItemNames()) {
         const auto status = StatusOfItem(name, store);
         cbItem->addItem(Q(fmt::format("{} \u2192 {}{}", name, status.target,
                                       status.assigned ? " (assigned)" : "")),

@@ -18,17 +18,9 @@ namespace {
 
 constexpr const char* kGroup = "ports";
 
-// The item names in the table's order; USB's caption is not a name one types.
-std::vector<std::string> ItemNames() {
-    std::vector<std::string> names;
-    for (const auto& e : PortTable)
-        names.emplace_back(e.Code == kUsbPortCode ? "USB" : std::string(e.DeviceName));
-    return names;
-}
-
 std::string NameList() {
     std::string list;
-    for (const auto& name : ItemNames()) list += (list.empty() ? "" : ", ") + name;
+    for (const auto& name : PortItemNames()) list += (list.empty() ? "" : ", ") + name;
     return list;
 }
 
@@ -104,8 +96,8 @@ struct PortAssignments::KeyFile {
 
 std::optional<std::string> PortItemName(std::string_view name) {
     const auto upper = AsciiUpper(name);
-    for (const auto& item : ItemNames())
-        if (upper == item) return item;
+    for (const auto& e : PortTable)
+        if (upper == PortItemNameOf(e)) return std::string(PortItemNameOf(e));
     return std::nullopt;
 }
 

@@ -21,11 +21,16 @@ const PortEntry* PortEntryOf(PortCode code) {
     return nullptr;
 }
 
+std::vector<std::string> PortItemNames() {
+    std::vector<std::string> names;
+    for (const auto& e : PortTable) names.emplace_back(PortItemNameOf(e));
+    return names;
+}
+
 std::optional<PortCode> PortCodeOfName(std::string_view name) {
     const auto upper = AsciiUpper(name);
-    if (upper == "USB") return kUsbPortCode;
     for (const auto& e : PortTable)
-        if (!e.DeviceName.empty() && upper == e.DeviceName) return e.Code;
+        if (upper == PortItemNameOf(e)) return e.Code;
     return std::nullopt;
 }
 

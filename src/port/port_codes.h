@@ -3,7 +3,9 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace tavelin {
 
@@ -42,6 +44,14 @@ inline constexpr std::array<PortEntry, 7> PortTable = {{
     {5, "LPT2", 6, "LPT2", "/dev/lp1", false, kParallelKind},
     {6, "USB(32bits only)", kUsbPortCode, "", "", false, kUsbPrinterKind},
 }};
+
+// The name one types for an item: its device name, or "USB" (its caption is not a name).
+constexpr std::string_view PortItemNameOf(const PortEntry& entry) {
+    return entry.Code == kUsbPortCode ? std::string_view("USB") : entry.DeviceName;
+}
+
+// The seven items' names in the table's order: "LPT1", "COM1".."COM4", "LPT2", "USB".
+std::vector<std::string> PortItemNames();
 
 // Item index 0..6 of the port group to its code: 0..4 as they are, 5 -> 6, 6 -> 300.
 PortCode PortCodeOf(int itemIndex);

@@ -72,11 +72,8 @@ TEST(PortsCommand, NamesEveryPortOnceForCompletion) {
     const auto count = [&](const std::string& name) {
         return std::count(names.begin(), names.end(), name);
     };
-    for (const auto& entry : PortTable) {
-        if (entry.Code == kUsbPortCode) continue;  // named USB, checked below
-        EXPECT_EQ(count(std::string(entry.DeviceName)), 1) << entry.DeviceName;
-    }
-    EXPECT_EQ(count("USB"), 1);  // the port item and the printer found for it
+    // Each item once; USB is both the item and the printer found for it.
+    for (const auto& name : PortItemNames()) EXPECT_EQ(count(name), 1) << name;
     EXPECT_EQ(count("/dev/ttyUSB0"), 1);
     EXPECT_EQ(count("cups:Zebra_ZD420"), 1);
     EXPECT_EQ(count("/dev/usb/lp0"), 0);  // reached as USB

@@ -3,6 +3,7 @@
 #include <cerrno>
 
 #include "fake_platform.h"
+#include "port/port_assignments.h"
 #include "port/printer_port.h"
 #include "port/usb/usb_discovery.h"
 
@@ -17,6 +18,20 @@ constexpr int kFactor = TCom::kDefaultTimeoutFactor;
 TEST(PortCodes, ItemIndexToCode) {
     const PortCode expected[] = {0, 1, 2, 3, 4, 6, 300};
     for (int i = 0; i < 7; ++i) EXPECT_EQ(PortCodeOf(i), expected[i]) << i;
+}
+
+TEST(PortCodes, ItemNamesAreWhatOneTypesAndLeadBackToTheirCodes) {
+    const std::vector<std::string> expected = {"LPT1", "COM1", "COM2", "COM3",
+                                               "COM4", "LPT2", "USB"};
+    const auto names = PortItemNames();
+    EXPECT_EQ(names, expected);
+    for (int i = 0; i < 7; ++i) {
+        EXPECT_EQ(PortCodeOfName(names[std::size_t(i)]), PortCodeOf(i)) << names[std::size_t(i)];
+        EXPECT_EQ(PortItemName(names[std::size_t(i)]), names[std::size_t(i)]);
+    }
+    EXPECT_EQ(PortCodeOfName("usb"), kUsbPortCode);
+    EXPECT_FALSE(PortCodeOfName("USB(32bits only)").has_value());  // a caption, not a name
+    EXPECT_FALSE(PortCodeOfName("").has_value());
 }
 
 TEST(OpenPort, NamesAndKindsOfTheSevenPorts) {
