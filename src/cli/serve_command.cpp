@@ -2,12 +2,13 @@
 #include <fmt/format.h>
 
 #include <CLI/CLI.hpp>
-#include <csignal>
+#include <atomic>
 #include <nlohmann/json.hpp>
 #include <ostream>
 
 #include "cli/charset_option.h"
 #include "cli/cli_context.h"
+#include "cli/stop_signals.h"
 #include "port/device.h"
 #include "virtual_printer/virtual_printer.h"
 
@@ -73,35 +74,13 @@ std::string PlainLine(const ServedJob& s) {
     return line;
 }
 
-VirtualPrinter* g_serving = nullptr;
+// The printer that SIGINT and SIGTERM stop while it serves. Stop() only writes to a pipe, as a
+// signal handler may.
+std::atomic<VirtualPrinter*> g_serving{nullptr};
 
-void OnServeStopSignal(int) {
-    if (g_serving) g_serving->Stop();
+void StopServing() {
+    if (auto* printer = g_serving.load()) printer->Stop();
 }
-
-// SIGINT and SIGTERM stop the printer while it serves; the old handlers come back after.
-class StopOnSignals {
-  public:
-    explicit StopOnSignals(VirtualPrinter& printer) {
-        g_serving = &printer;
-        struct sigaction sa {};
-        sa.sa_handler = OnServeStopSignal;
-        sigemptyset(&sa.sa_mask);
-        sigaction(SIGINT, &sa, &oldInt_);
-        sigaction(SIGTERM, &sa, &oldTerm_);
-    }
-    ~StopOnSignals() {
-        sigaction(SIGINT, &oldInt_, nullptr);
-        sigaction(SIGTERM, &oldTerm_, nullptr);
-        g_serving = nullptr;
-    }
-    StopOnSignals(const StopOnSignals&) = delete;
-    StopOnSignals& operator=(const StopOnSignals&) = delete;
-
-  private:
-    struct sigaction oldInt_ {};
-    struct sigaction oldTerm_ {};
-};
 
 int Serve(const ServeOptions& opt, CliContext& ctx) {
     const std::string prefix = "tavelin-cli serve: ";
@@ -138,10 +117,12 @@ int Serve(const ServeOptions& opt, CliContext& ctx) {
     if (vp.stateFolder) ctx.err << prefix << "fonts kept in " << opt.state << "\n";
     ctx.err << std::flush;
 
+    g_serving = printer.get();
     {
-        StopOnSignals signals(*printer);
+        StopSignals signals(StopServing);
         printer->Run();
     }
+    g_serving = nullptr;
     printer.reset();
     ctx.err << prefix << "stopped\n";
     return kExitOk;

@@ -1,12 +1,18 @@
 #pragma once
-// Ctrl-C (SIGINT) and SIGTERM while a command talks to the printer: the port is closed at once
-// (a CUPS job is cancelled), the count of bytes sent is printed, and the exit code is 128 plus
-// the signal's number. A second signal ends the program the usual way.
+// Ctrl-C (SIGINT) and SIGTERM while a command runs. A command that talks to the printer closes
+// the port at once (a CUPS job is cancelled), prints the count of bytes sent and exits with 128
+// plus the signal's number; serve stops its virtual printer and exits cleanly. A second signal
+// ends the program the usual way. The old handlers come back when this is destroyed.
 namespace tavelin::cli {
 
 class StopSignals {
   public:
-    StopSignals();
+    // Runs in the signal handler, so it may only do what a handler may: write to a pipe, store
+    // to an atomic.
+    using StopAction = void (*)();
+
+    // `onStop`, when given, runs at the first signal as well (to wake a loop that waits).
+    explicit StopSignals(StopAction onStop = nullptr);
     ~StopSignals();
     StopSignals(const StopSignals&) = delete;
     StopSignals& operator=(const StopSignals&) = delete;
