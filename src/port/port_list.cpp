@@ -31,22 +31,13 @@ bool NaturalLess(const std::string& a, const std::string& b) {
 
 PortInfo InfoOf(PortInfo::Kind kind, const fs::path& node, const fs::path& classEntry,
                 const SysfsRoots& roots) {
-    PortInfo info;
+    PortInfo info = ProbeDeviceNode(node, roots);
     info.kind = kind;
-    info.path = node.string();
-    std::error_code ec;
-    info.exists = fs::exists(node, ec);
-    info.accessible = info.exists && ::access(node.c_str(), W_OK) == 0;
-    info.group = info.exists ? GroupOfNode(node) : std::string();
-    struct stat st {};
-    if (info.exists && ::stat(node.c_str(), &st) == 0) {
-        info.console = S_ISCHR(st.st_mode) && !ConsoleNameOf(st.st_rdev, roots).empty();
-        info.inUseBy = LockHolderOf(st.st_dev, st.st_ino, roots);
-    }
     if (const auto* entry = PortEntryOfLinuxDevice("/dev/" + node.filename().string());
         entry != nullptr && node.parent_path().filename() != "usb")
         info.name = std::string(entry->DeviceName);
     if (!classEntry.empty()) {
+        std::error_code ec;
         const auto driver = fs::read_symlink(classEntry / "device" / "driver", ec);
         if (!ec) info.driver = driver.filename().string();
         if (const auto usb = UsbDeviceOf(classEntry / "device")) {
@@ -78,6 +69,21 @@ bool IsNumbered(const std::string& name, std::string_view prefix) {
 }
 
 }  // namespace
+
+PortInfo ProbeDeviceNode(const fs::path& node, const SysfsRoots& roots) {
+    PortInfo info;
+    info.path = node.string();
+    std::error_code ec;
+    info.exists = fs::exists(node, ec);
+    info.accessible = info.exists && ::access(node.c_str(), W_OK) == 0;
+    info.group = info.exists ? GroupOfNode(node) : std::string();
+    struct stat st {};
+    if (info.exists && ::stat(node.c_str(), &st) == 0) {
+        info.console = S_ISCHR(st.st_mode) && !ConsoleNameOf(st.st_rdev, roots).empty();
+        info.inUseBy = LockHolderOf(st.st_dev, st.st_ino, roots);
+    }
+    return info;
+}
 
 std::vector<PortInfo> ListPorts(const SysfsRoots& roots) {
     std::vector<PortInfo> ports;

@@ -1,6 +1,7 @@
 #pragma once
 // The printer ports of this machine and whether this user may use them.
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -31,5 +32,9 @@ struct PortInfo {
 // Serial ports with hardware behind them (ttyS with a UART, ttyUSB, ttyACM, ...), parallel
 // ports (/dev/lpN) and USB printers (/dev/usb/lpN), in that order.
 std::vector<PortInfo> ListPorts(const SysfsRoots& roots = {});
+
+// A device node as ListPorts describes it, without the port's name and sysfs details: whether
+// it is there, and whether this user may open it now.
+PortInfo ProbeDeviceNode(const std::filesystem::path& node, const SysfsRoots& roots = {});
 
 }  // namespace tavelin

@@ -11,7 +11,6 @@
 #include <system_error>
 
 #include "port/ascii_case.h"
-#include "port/node_claims.h"
 #include "port/port_codes.h"
 #include "port/target_schemes.h"
 #include "port/usb/sysfs_registry.h"
@@ -30,21 +29,6 @@ std::string AccessAdvice(const PortInfo& p) {
     if (p.group.empty() || p.group == "root") return "no: needs root";
     return fmt::format("no: join group {0} (sudo usermod -aG {0} $USER, then log in again)",
                        p.group);
-}
-
-PortInfo ProbeDeviceNode(const fs::path& node) {
-    PortInfo info;
-    info.path = node.string();
-    std::error_code ec;
-    info.exists = fs::exists(node, ec);
-    info.accessible = info.exists && ::access(node.c_str(), W_OK) == 0;
-    info.group = info.exists ? GroupOfNode(node) : std::string();
-    struct stat st {};
-    if (info.exists && ::stat(node.c_str(), &st) == 0) {
-        info.console = S_ISCHR(st.st_mode) && !ConsoleNameOf(st.st_rdev).empty();
-        info.inUseBy = LockHolderOf(st.st_dev, st.st_ino);
-    }
-    return info;
 }
 
 namespace {
@@ -77,19 +61,19 @@ bool IsTtyNode(const fs::path& node) {
     return false;
 }
 
-void FromNode(TargetStatus& status, const fs::path& node) {
-    const auto info = ProbeDeviceNode(node);
+void FromNode(TargetStatus& status, const fs::path& node, const SysfsRoots& roots) {
+    const auto info = ProbeDeviceNode(node, roots);
     status.present = info.exists;
     status.mayOpen = info.exists && info.accessible && !info.console && !info.inUseBy;
     status.access = AccessAdvice(info);
 }
 
-void FromTarget(TargetStatus& status) {
+void FromTarget(TargetStatus& status, const SysfsRoots& roots) {
     const auto& target = status.target;
     status.serial = GuessTargetClass(target) == DeviceClass::Serial;
     if (const auto node = NodeOfTarget(target); !node.empty()) {
         status.serial = status.serial || IsTtyNode(node);
-        FromNode(status, node);
+        FromNode(status, node, roots);
         return;
     }
     if (StartsWithNoCase(target, "file:")) {
@@ -117,7 +101,7 @@ TargetStatus StatusOfItem(std::string_view name, const PortAssignments& assignme
     if (auto assigned = assignments.TargetOf(status.name)) {
         status.assigned = true;
         status.target = *assigned;
-        FromTarget(status);
+        FromTarget(status, roots);
         return status;
     }
     const auto code = PortCodeOfName(status.name);
@@ -136,13 +120,13 @@ TargetStatus StatusOfItem(std::string_view name, const PortAssignments& assignme
             return status;
         }
         status.target = (roots.dev / "usb" / ("lp" + std::to_string(*node))).string();
-        FromNode(status, status.target);
+        FromNode(status, status.target, roots);
         return status;
     }
     const fs::path node = roots.dev / fs::path(entry->LinuxDevice).filename();
     status.target = node.string();
     status.serial = entry->Serial;
-    FromNode(status, node);
+    FromNode(status, node, roots);
     return status;
 }
 

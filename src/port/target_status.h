@@ -15,9 +15,6 @@ namespace tavelin {
 // in again)", ...
 std::string AccessAdvice(const PortInfo& port);
 
-// A device node as ListPorts would describe it, without the sysfs details.
-PortInfo ProbeDeviceNode(const std::filesystem::path& node);
-
 struct TargetStatus {
     std::string name;             // "COM3"
     std::string target;           // what it opens: "/dev/ttyS2", "socket://10.0.0.9:9100"
