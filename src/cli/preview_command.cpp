@@ -49,7 +49,7 @@ std::vector<PictureLine> LayOut(const std::vector<TextChar>& text, const Charset
         if (spot) {
             lines.back().push_back({spot->offset, spot->width});
         } else {
-            lines.back().push_back({std::nullopt, c.wide ? n : n - 8});
+            lines.back().push_back({std::nullopt, c.FullWidth() ? n : n - 8});
             outside.push_back({c.ch, int(lines.size()), column});
         }
     }
@@ -72,7 +72,7 @@ int RunPreview(const PreviewOptions& opt, CliContext& ctx) {
     }
     std::vector<TextChar> text;
     try {
-        text = TextCodes(font.charset, opt.text);
+        text = TextCodes(profile, font.charset, opt.text);
     } catch (const std::invalid_argument& e) {
         ctx.err << prefix << e.what() << "\n";
         return kExitUsage;
