@@ -131,14 +131,7 @@ void AddPreviewCommand(CLI::App& app, CliContext& ctx) {
         ->capture_default_str();
     sub->add_option("--margin", opt->margin, "Pixels around the text (default: two dots' worth)")
         ->check(CLI::Range(0, 1000));
-    sub->callback([&ctx, opt] {
-        try {
-            ctx.exitCode = RunPreview(*opt, ctx);
-        } catch (const std::exception& e) {
-            ctx.err << "tavelin-cli preview: " << e.what() << "\n";
-            ctx.exitCode = kExitFailed;
-        }
-    });
+    sub->callback(ExitCodeOf(ctx, "preview", [&ctx, opt] { return RunPreview(*opt, ctx); }));
 }
 
 }  // namespace tavelin::cli
