@@ -144,14 +144,7 @@ void AddCheckCommand(CLI::App& app, CliContext& ctx) {
     sub->footer(
         "Exit 0 when the font lacks less than 1 % of the set's characters, 1 otherwise "
         "(download then refuses it without --allow-missing), 2 for a usage error.");
-    sub->callback([&ctx, opt] {
-        try {
-            ctx.exitCode = RunCheck(*opt, ctx);
-        } catch (const std::exception& e) {
-            ctx.err << "tavelin-cli check: " << e.what() << "\n";
-            ctx.exitCode = kExitFailed;
-        }
-    });
+    sub->callback(ExitCodeOf(ctx, "check", [&ctx, opt] { return RunCheck(*opt, ctx); }));
 }
 
 }  // namespace tavelin::cli

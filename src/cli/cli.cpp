@@ -34,6 +34,17 @@ class AllHelpFormatter : public CLI::Formatter {
 
 }  // namespace
 
+std::function<void()> ExitCodeOf(CliContext& ctx, std::string name, std::function<int()> run) {
+    return [&ctx, name = std::move(name), run = std::move(run)] {
+        try {
+            ctx.exitCode = run();
+        } catch (const std::exception& e) {
+            ctx.err << "tavelin-cli " << name << ": " << e.what() << "\n";
+            ctx.exitCode = kExitFailed;
+        }
+    };
+}
+
 int RunCli(const std::vector<std::string>& args, const CliStreams& streams) {
     CliContext ctx{streams.out, streams.err, streams.in, streams.errIsTerminal,
                    streams.inIsTerminal};

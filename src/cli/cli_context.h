@@ -1,6 +1,8 @@
 #pragma once
 // What every subcommand gets: its streams and whether a person is at the other end.
+#include <functional>
 #include <iosfwd>
+#include <string>
 
 namespace CLI {
 class App;
@@ -24,6 +26,10 @@ struct CliContext {
     bool inIsTerminal = false;   // questions only for a person who can answer
     int exitCode = kExitOk;
 };
+
+// A subcommand's callback: sets ctx.exitCode to what run returns; what run throws is reported
+// as "tavelin-cli NAME: what" and fails the command.
+std::function<void()> ExitCodeOf(CliContext& ctx, std::string name, std::function<int()> run);
 
 // One per subcommand file; each adds its subcommand and a callback that sets ctx.exitCode.
 void AddRenderCommand(CLI::App& app, CliContext& ctx);

@@ -180,24 +180,17 @@ void AddPortsCommand(CLI::App& app, CliContext& ctx) {
     sub->footer(
         "Assignments are kept in $XDG_CONFIG_HOME/tavelin/ports.conf (~/.config/...), "
         "over /etc/xdg/tavelin/ports.conf.");
-    sub->callback([&ctx, opt] {
-        try {
-            if (opt->namesOnly) {
-                // Completion stays quiet: without a CUPS server there are just no queues.
-                std::string error;
-                for (const auto& name : PortNames(ListPorts(), ListCupsQueues(error)))
-                    ctx.out << name << "\n";
-                ctx.exitCode = kExitOk;
-                return;
-            }
-            ctx.exitCode = opt->assign.empty() && opt->unassign.empty()
-                               ? ListEverything(ctx)
-                               : ChangeAssignment(*opt, ctx);
-        } catch (const std::exception& e) {
-            ctx.err << "tavelin-cli ports: " << e.what() << "\n";
-            ctx.exitCode = kExitFailed;
+    sub->callback(ExitCodeOf(ctx, "ports", [&ctx, opt] {
+        if (opt->namesOnly) {
+            // Completion stays quiet: without a CUPS server there are just no queues.
+            std::string error;
+            for (const auto& name : PortNames(ListPorts(), ListCupsQueues(error)))
+                ctx.out << name << "\n";
+            return int{kExitOk};
         }
-    });
+        return opt->assign.empty() && opt->unassign.empty() ? ListEverything(ctx)
+                                                            : ChangeAssignment(*opt, ctx);
+    }));
 }
 
 }  // namespace tavelin::cli

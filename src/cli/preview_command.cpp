@@ -49,7 +49,7 @@ std::vector<PictureLine> LayOut(const std::vector<TextChar>& text, const Charset
         if (spot) {
             lines.back().push_back({spot->offset, spot->width});
         } else {
-            lines.back().push_back({std::nullopt, c.wide ? n : n - 8});
+            lines.back().push_back({std::nullopt, c.FullWidth() ? n : n - 8});
             outside.push_back({c.ch, int(lines.size()), column});
         }
     }
@@ -72,7 +72,7 @@ int RunPreview(const PreviewOptions& opt, CliContext& ctx) {
     }
     std::vector<TextChar> text;
     try {
-        text = TextCodes(font.charset, opt.text);
+        text = TextCodes(profile, font.charset, opt.text);
     } catch (const std::invalid_argument& e) {
         ctx.err << prefix << e.what() << "\n";
         return kExitUsage;
@@ -131,14 +131,7 @@ void AddPreviewCommand(CLI::App& app, CliContext& ctx) {
         ->capture_default_str();
     sub->add_option("--margin", opt->margin, "Pixels around the text (default: two dots' worth)")
         ->check(CLI::Range(0, 1000));
-    sub->callback([&ctx, opt] {
-        try {
-            ctx.exitCode = RunPreview(*opt, ctx);
-        } catch (const std::exception& e) {
-            ctx.err << "tavelin-cli preview: " << e.what() << "\n";
-            ctx.exitCode = kExitFailed;
-        }
-    });
+    sub->callback(ExitCodeOf(ctx, "preview", [&ctx, opt] { return RunPreview(*opt, ctx); }));
 }
 
 }  // namespace tavelin::cli

@@ -103,14 +103,7 @@ void AddRenderCommand(CLI::App& app, CliContext& ctx) {
     AddFontOptions(*sub, opt->font);
     sub->add_option("--output", opt->output, "File the raw image is written to")->required();
     sub->add_option("--preview", opt->preview, "PNG file for a sheet of the glyphs");
-    sub->callback([&ctx, opt] {
-        try {
-            ctx.exitCode = RunRender(*opt, ctx);
-        } catch (const std::exception& e) {
-            ctx.err << "tavelin-cli render: " << e.what() << "\n";
-            ctx.exitCode = kExitFailed;
-        }
-    });
+    sub->callback(ExitCodeOf(ctx, "render", [&ctx, opt] { return RunRender(*opt, ctx); }));
 }
 
 }  // namespace tavelin::cli

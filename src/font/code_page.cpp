@@ -102,7 +102,10 @@ std::optional<std::string> CodePage::Encode(char32_t ch) {
     ucnv_resetFromUnicode(converter_);
     const int32_t n = ucnv_fromUChars(converter_, out, sizeof out, in, length, &err);
     if (U_FAILURE(err) || n <= 0 || n > 2) return std::nullopt;
-    return std::string(out, static_cast<std::size_t>(n));
+    // ICU always falls back from the Private Use Area into other characters' codes.
+    std::string code(out, static_cast<std::size_t>(n));
+    if (Decode(code) != ch) return std::nullopt;
+    return code;
 }
 
 }  // namespace tavelin

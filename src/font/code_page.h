@@ -32,7 +32,8 @@ class CodePage {
     // Not thread-safe: one CodePage per thread.
     std::optional<char32_t> Decode(std::string_view bytes);
     // The code a character has in the set, one or two bytes; nullopt when the set has none
-    // (a best-fit substitute does not count). Not thread-safe either.
+    // (a best-fit substitute, or a code that reads back as another character, does not count).
+    // Not thread-safe either.
     std::optional<std::string> Encode(char32_t ch);
 
   private:

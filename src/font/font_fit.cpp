@@ -7,7 +7,6 @@
 #include <map>
 #include <memory>
 #include <mutex>
-#include <unordered_map>
 #include <utility>
 
 #include "font/code_page.h"
@@ -19,14 +18,6 @@
 #include "profiles/image_layout.h"
 
 namespace tavelin {
-
-std::string CodeHex(const SetCode& code) {
-    return code.doubleByte ? fmt::format("{:04X}", code.code) : fmt::format("{:02X}", code.code);
-}
-
-std::string UnicodeName(char32_t character) {
-    return fmt::format("U+{:04X}", static_cast<std::uint32_t>(character));
-}
 
 std::string FirstCodes(std::span<const SetCode> codes, std::size_t count) {
     std::string list;
@@ -80,32 +71,6 @@ const std::vector<SetCode>& SetCodesOf(const CharsetProfile& profile, std::uint8
     auto& slot = converted[{profile.Index, charset}];
     if (!slot) slot = std::make_unique<const std::vector<SetCode>>(ConvertCodes(profile, charset));
     return *slot;
-}
-
-std::optional<SetCode> CodeOf(const CharsetProfile& profile, std::uint8_t charset,
-                              char32_t character) {
-    using Index = std::unordered_map<char32_t, std::size_t>;
-    static std::mutex mutex;
-    static std::map<std::pair<int, std::uint8_t>, std::unique_ptr<const Index>> indexes;
-    const auto& codes = SetCodesOf(profile, charset);
-    const Index* index = nullptr;
-    {
-        std::lock_guard lock(mutex);
-        auto& slot = indexes[{profile.Index, charset}];
-        if (!slot) {
-            auto made = std::make_unique<Index>();
-            // The first code of a character wins, but a single byte beats a double-byte code.
-            for (std::size_t i = 0; i < codes.size(); ++i)
-                if (codes[i].character &&
-                    (!codes[i].doubleByte || !made->count(*codes[i].character)))
-                    (*made)[*codes[i].character] = i;
-            slot = std::move(made);
-        }
-        index = slot.get();
-    }
-    const auto at = index->find(character);
-    if (at == index->end()) return std::nullopt;
-    return codes[at->second];
 }
 
 Coverage MeasureCoverage(const CharsetProfile& profile, const ChosenFont& font) {

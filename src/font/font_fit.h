@@ -11,22 +11,12 @@
 #include "font/cell_font.h"
 #include "font/chosen_font.h"
 #include "font/font_catalog.h"
+#include "font/text_codes.h"
 #include "profiles/charset_profiles.h"
 #include "profiles/gauge.h"
 
 namespace tavelin {
 
-// One code a download draws, with the character it stands for.
-struct SetCode {
-    std::uint16_t code = 0;  // lead << 8 | trail, or the single byte
-    bool doubleByte = false;
-    std::optional<char32_t> character;  // nullopt: the set assigns no character to the code
-};
-
-// "A1C3" for a double-byte code, "41" for a single byte: the set's bytes in upper-case hex.
-std::string CodeHex(const SetCode& code);
-// "U+FFE3".
-std::string UnicodeName(char32_t character);
 // "A1C3 (U+FFE3), C6E5 (U+...)": the first `count` codes of a list.
 std::string FirstCodes(std::span<const SetCode> codes, std::size_t count);
 
@@ -34,11 +24,6 @@ std::string FirstCodes(std::span<const SetCode> codes, std::size_t count);
 // in `charset` (the font's script) and its single bytes as the single-byte pass reads them.
 // Converted once per set and kept; thread-safe.
 const std::vector<SetCode>& SetCodesOf(const CharsetProfile& profile, std::uint8_t charset);
-
-// The code of the set that stands for a character: its single byte where the single-byte
-// pass has it, else its double-byte code; nullopt when the download draws no code for it.
-std::optional<SetCode> CodeOf(const CharsetProfile& profile, std::uint8_t charset,
-                              char32_t character);
 
 // A character worth a glyph: not a control, not unassigned. Spaces count.
 bool IsPrintable(char32_t character);

@@ -1,13 +1,11 @@
 // Text drawn exactly as the image draws its codes, for a chooser's live sample.
-#include <unicode/utf8.h>
-
 #include <array>
 
 #include "font/Unit2.h"
 #include "font/code_page.h"
 #include "font/font_catalog.h"
-#include "font/font_fit.h"
 #include "font/glyph_operations.h"
+#include "font/text_codes.h"
 #include "profiles/glyph_order.h"
 #include "profiles/image_layout.h"
 
@@ -27,19 +25,6 @@ constexpr std::array<std::string_view, 4> kSampleText = {
     "Ab",  // Korean, in KS X 1001
 };
 
-std::vector<char32_t> Characters(std::string_view utf8) {
-    std::vector<char32_t> characters;
-    const auto* s = reinterpret_cast<const std::uint8_t*>(utf8.data());
-    const auto length = static_cast<std::int32_t>(utf8.size());
-    for (std::int32_t i = 0; i < length;) {
-        UChar32 c = 0;
-        U8_NEXT(s, i, length, c);
-        if (c < 0) c = 0xFFFD;  // a broken sequence shows as no code
-        if (c != '\n' && c != '\r') characters.push_back(static_cast<char32_t>(c));
-    }
-    return characters;
-}
-
 }  // namespace
 
 std::string SampleText(const CharsetProfile& profile) {
@@ -53,10 +38,11 @@ SampleBits DrawText(const CharsetProfile& profile, const ChosenFont& font, int c
     std::vector<std::optional<SetCode>> codes;
     SampleBits sample;
     sample.height = cellSize;
-    for (char32_t c : Characters(utf8)) {
-        codes.push_back(CodeOf(profile, font.charset, c));
-        sample.width += codes.back() && !codes.back()->doubleByte ? at.HalfWidth : at.FullWidth;
-        if (!codes.back()) ++sample.outside;
+    for (const TextChar& c : TextCodes(profile, font.charset, utf8, BadUtf8::Replace)) {
+        if (c.ch == U'\n' || c.ch == U'\r') continue;
+        codes.push_back(c.code);
+        sample.width += c.code && !c.code->doubleByte ? at.HalfWidth : at.FullWidth;
+        if (!c.code) ++sample.outside;
     }
     sample.rows.assign(static_cast<std::size_t>(sample.width / 8 * cellSize), 0);
 
@@ -86,10 +72,7 @@ SampleBits DrawText(const CharsetProfile& profile, const ChosenFont& font, int c
                 SelectCellFont(cell, cellSize);
             }
         }
-        const std::string bytes = code->doubleByte
-                                      ? DoubleByteString(code->code >> 8, code->code & 0xFF)
-                                      : SingleByteString(code->code);
-        const TextResult result = DrawGlyphRows(cell, bytes, glyph.data());
+        const TextResult result = DrawGlyphRows(cell, DrawnString(*code), glyph.data());
         if (IsMissing(result)) ++sample.missing;
         if (result == TextResult::Drawn && cell.font->LastLoss().Total() > 0) ++sample.cut;
         const int rowBytes = cell.Width() / 8;

@@ -19,6 +19,7 @@
 #include "gui/japanese_picture.h"
 #include "gui/modal_runner.h"
 #include "gui/outer_geometry.h"
+#include "gui/password_prompt.h"
 #include "gui/radio_group.h"
 #include "port/port_assignments.h"
 #include "port/port_codes.h"
@@ -65,7 +66,7 @@ int CaptionedRadioHeight(const QRadioButton& radio) {
 // What the download job and the clear command see of the window.
 class TForm1::FrontEnd final : public JobFrontEnd {
   public:
-    explicit FrontEnd(TForm1& form) : form_(form) { sincePump_.start(); }
+    explicit FrontEnd(TForm1& form) : form_(form), password_(&form) { sincePump_.start(); }
 
     int AskFontId() override {
         TfrmSelectID dialog(&form_);
@@ -90,6 +91,8 @@ class TForm1::FrontEnd final : public JobFrontEnd {
     }
 
     bool StopRequested() override { return form_.stopRequested_; }
+
+    CredentialsPrompt* Credentials() override { return &password_; }
 
     void RepaintNow() override {
         form_.Gauge->repaint();
@@ -130,6 +133,7 @@ class TForm1::FrontEnd final : public JobFrontEnd {
 
   private:
     TForm1& form_;
+    WindowPasswordPrompt password_;
     QElapsedTimer sincePump_;
 };
 

@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <string_view>
 
 #include "profiles/charset_profiles.h"
 
@@ -49,6 +48,22 @@ inline std::string SingleByteString(int code) {
     return code == 0 ? std::string() : std::string(1, static_cast<char>(code));
 }
 
+// One code a download draws, with the character it stands for.
+struct SetCode {
+    std::uint16_t code = 0;  // lead << 8 | trail, or the single byte
+    bool doubleByte = false;
+    std::optional<char32_t> character;  // nullopt: the set assigns no character to the code
+};
+
+// The string the passes draw a code as.
+inline std::string DrawnString(const SetCode& code) {
+    return code.doubleByte ? DoubleByteString(code.code >> 8, code.code & 0xFF)
+                           : SingleByteString(code.code);
+}
+
+// Whether a download of the profile draws the code: one of its passes holds it.
+bool DrawsCode(const CharsetProfile& profile, const SetCode& code);
+
 // Where the glyph of a code lies in the image of a profile at cell size N, and how wide it is:
 // N dots for a double-byte code, N - 8 for a single byte. nullopt for a code the passes do not
 // draw (a lead or trail outside them, a byte the single-byte set leaves out).
@@ -57,6 +72,6 @@ struct GlyphSpot {
     int width;
 };
 std::optional<GlyphSpot> GlyphSpotOf(const CharsetProfile& profile, int cellSize,
-                                     std::string_view code);
+                                     const SetCode& code);
 
 }  // namespace tavelin
