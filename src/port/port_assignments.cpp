@@ -47,9 +47,17 @@ void Collect(GKeyFile* file, const std::string& where, std::map<std::string, std
     if (!keys) return;
     for (gsize i = 0; i < count; ++i) {
         const std::string key = keys.get()[i];
+        GError* error = nullptr;
         std::unique_ptr<gchar, GFreeDeleter> value(
-            g_key_file_get_string(file, kGroup, key.c_str(), nullptr));
-        const std::string target = value ? value.get() : "";
+            g_key_file_get_string(file, kGroup, key.c_str(), &error));
+        if (!value) {
+            // A value GLib cannot read (not UTF-8) is passed over aloud, never as "unassigned".
+            problems.push_back(fmt::format("{}: {} cannot be read ({})", where, key,
+                                           error ? error->message : "no value"));
+            if (error) g_error_free(error);
+            continue;
+        }
+        const std::string target = value.get();
         const auto name = PortItemName(key);
         if (!name) {
             problems.push_back(

@@ -70,6 +70,15 @@ TEST(PortAssignments, ReadingPassesOverWhatIsNotAnAssignment) {
     EXPECT_EQ(problems.size(), 1u);
 }
 
+// A value that is not UTF-8 must not read as "unassigned" without a word.
+TEST(PortAssignments, AValueThatCannotBeReadIsNamedNotDropped) {
+    std::vector<std::string> problems;
+    const auto read = ReadAssignments("[ports]\nCOM3=/dev/tty\xff\nCOM4=/dev/ttyUSB1\n", problems);
+    EXPECT_EQ(read, (std::map<std::string, std::string>{{"COM4", "/dev/ttyUSB1"}}));
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_NE(problems[0].find("COM3"), std::string::npos) << problems[0];
+}
+
 class AssignmentStore : public ::testing::Test {
   protected:
     TempDir dir;
