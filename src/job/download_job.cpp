@@ -69,7 +69,7 @@ std::optional<PreparedDownload> PrepareDownload(JobFrontEnd& ui, int profileInde
     if (!AcceptsCharset(profile, font->charset)) {
         // The refusal as it always read, then where to turn.
         std::string text = FormatMismatch(profile, font->face);
-        if (parts.ServingFaces) text += "\n" + parts.ServingFaces(profile);
+        if (parts.ServingFaces) text += fmt::format("\n{}", parts.ServingFaces(profile));
         ui.ShowError(text);
         ended = JobOutcome::FontRefused;
         return std::nullopt;
